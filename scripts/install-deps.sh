@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the table generator
+# need, when they are missing. Run as root on Debian 12.
+set -euo pipefail
+
+packages=(
+  # build and tests
+  cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # the window
+  qt6-base-dev libgl-dev
+  # fonts the window substitutes for Times New Roman and the Ming face
+  fonts-liberation fonts-arphic-uming fonts-noto-cjk fontconfig
+)
+if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
+  # sources of the dictionary generator
+  packages+=(rime-data-terra-pinyin unicode-data opencc libopencc-dev bzip2)
+fi
+if [[ "${TONESTAFF_FUZZ:-0}" == 1 ]]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,155 @@
+#include "cp950.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+#include "text.h"
+
+namespace tonestaff {
+
+namespace {
+
+// One converter per direction, opened on first use and kept for the process.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw EncodingError(std::string("iconv cannot convert from ") + from + " to " + to);
+    }
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts as much of in as it can into out; returns false at an input
+  // sequence it cannot convert (in then points at it).
+  bool Convert(std::string_view& in, std::string& out) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char buffer[1024];
+    while (!in.empty()) {
+      char* src = const_cast<char*>(in.data());
+      std::size_t srcLeft = in.size();
+      char* dst = buffer;
+      std::size_t dstLeft = sizeof buffer;
+      const std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      const int err = errno;
+      out.append(buffer, static_cast<std::size_t>(dst - buffer));
+      in.remove_prefix(in.size() - srcLeft);
+      if (rc != static_cast<std::size_t>(-1)) continue;
+      if (err == E2BIG) continue;
+      return false;  // EILSEQ or EINVAL: a sequence it cannot take
+    }
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+Converter& ToBig5() {
+  static Converter c("CP950", "UTF-8");
+  return c;
+}
+Converter& FromBig5() {
+  static Converter c("UTF-8", "CP950");
+  return c;
+}
+
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) { ++i; continue; }
+    std::size_t n;
+    char32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) { n = 2; cp = b & 0x1F; }
+    else if (b >= 0xE0 && b <= 0xEF) { n = 3; cp = b & 0x0F; }
+    else if (b >= 0xF0 && b <= 0xF4) { n = 4; cp = b & 0x07; }
+    else return false;
+    if (i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+char32_t NextCodePoint(std::string_view utf8, std::size_t& pos) {
+  const auto b = static_cast<unsigned char>(utf8[pos]);
+  const std::size_t n = Utf8Length(b);
+  char32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+  for (std::size_t k = 1; k < n && pos + k < utf8.size(); ++k) {
+    cp = (cp << 6) | (static_cast<unsigned char>(utf8[pos + k]) & 0x3F);
+  }
+  pos += n;
+  return cp;
+}
+
+Cp950Result Utf8ToCp950(std::string_view utf8) {
+  if (!IsValidUtf8(utf8)) throw EncodingError("the text is not valid UTF-8");
+  Cp950Result result;
+  result.big5.reserve(utf8.size());
+  while (!ToBig5().Convert(utf8, result.big5)) {
+    // A character code page 950 lacks: leave it out and go on after it.
+    const std::size_t n = Utf8Length(static_cast<unsigned char>(utf8.front()));
+    utf8.remove_prefix(n < utf8.size() ? n : utf8.size());
+    ++result.dropped;
+  }
+  return result;
+}
+
+std::optional<std::string> CodePointToCp950(char32_t cp) {
+  std::string utf8;
+  AppendUtf8(utf8, cp);
+  std::string_view in = utf8;
+  std::string out;
+  if (!ToBig5().Convert(in, out)) return std::nullopt;
+  return out;
+}
+
+std::string Cp950ToUtf8(std::string_view big5) {
+  std::string out;
+  out.reserve(big5.size() * 2);
+  while (!FromBig5().Convert(big5, out)) {
+    out += "\xEF\xBF\xBD"; /* U+FFFD */
+    const bool pair = IsLeadByte(static_cast<unsigned char>(big5.front())) && big5.size() >= 2;
+    big5.remove_prefix(pair ? 2 : 1);
+  }
+  return out;
+}
+
+}  // namespace tonestaff

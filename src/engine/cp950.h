@@ -1,0 +1,39 @@
+// Conversion between UTF-8 at the program's edges and code page 950 (Big5)
+// inside, through iconv.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tonestaff {
+
+class EncodingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Cp950Result {
+  std::string big5;
+  std::size_t dropped = 0;  // characters that have no code page 950 form
+};
+
+// UTF-8 to Big5. Characters without a Big5 form are left out and counted;
+// text that is not valid UTF-8 throws EncodingError.
+Cp950Result Utf8ToCp950(std::string_view utf8);
+
+// The Big5 form of one code point, or nothing when code page 950 lacks it.
+std::optional<std::string> CodePointToCp950(char32_t cp);
+
+// Big5 to UTF-8. A byte sequence that is not a Big5 character becomes U+FFFD.
+std::string Cp950ToUtf8(std::string_view big5);
+
+// Whether the text is valid UTF-8 (no overlongs, surrogates or values past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+// Decodes the next code point of valid UTF-8 at pos and advances pos.
+char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
+
+}  // namespace tonestaff

@@ -1,0 +1,140 @@
+#include "display.h"
+
+#include "cp950.h"
+
+namespace tonestaff {
+
+namespace {
+
+// The pen path of each tone stroke, relative to the left edge x0 of the
+// vowel that carries it.
+struct Stroke {
+  int pointCount;
+  Point points[3];
+};
+constexpr Stroke kStrokes[5] = {
+    {0, {}},                                  // tone 0: no stroke
+    {2, {{0, 15}, {7, 15}}},                  // tone 1: level bar
+    {2, {{2, 16}, {8, 11}}},                  // tone 2: rising
+    {3, {{0, 11}, {4, 16}, {9, 11}}},         // tone 3: v shape
+    {2, {{1, 10}, {6, 15}}},                  // tone 4: falling
+};
+
+// Text and strokes sit 10 pixels into the slot; a slot's fill reaches 20
+// pixels into the next slot, which the next slot's own fill covers.
+constexpr int kTextInset = 10;
+constexpr int kFillWidth = 100;
+constexpr int kFillHeight = 100;
+
+}  // namespace
+
+void SlotPainter::SelectTonePicture(int tone) {
+  if (tone >= 0 && tone < kTonePictureCount) tonePicture_ = tone;
+}
+
+void SlotPainter::SelectSlotPicture(int slot) {
+  if (slot >= 0 && slot < kSlotCount) slotPicture_ = slot;
+}
+
+void SlotPainter::SetSlotPicture(int picture) {
+  if (slotPicture_ >= 0) canvas_.CopySlotPicture(slotPicture_, picture);
+}
+
+void SlotPainter::PaintPinyin(int slot, std::string_view pinyin, int tone, std::string_view prefix) {
+  const int x = kSlotWidth * slot;
+  const Rect cell{x, 0, x + kFillWidth, kFillHeight};
+  canvas_.FillStrip(cell);
+  canvas_.DrawStripText({x + kTextInset, kTextInset}, cell, DisplayPinyin(pinyin));
+  if (tone < 1 || tone > 4) return;
+  // The prefix is measured as drawn, so the mark of "nv" sits over the ü.
+  const int x0 = x + kTextInset + canvas_.StripTextWidth(DisplayPinyin(prefix));
+  const Stroke& stroke = kStrokes[tone];
+  canvas_.MoveTo({x0 + stroke.points[0].x, stroke.points[0].y});
+  for (int i = 1; i < stroke.pointCount; ++i) {
+    canvas_.LineTo({x0 + stroke.points[i].x, stroke.points[i].y});
+  }
+}
+
+void SlotRuns::BeginSlots() {
+  painter_.canvas().FillStrip({0, 0, 2200, 2200});
+  painter_.canvas().SetPenWidth(2);
+  slotCursor_ = 0;
+  captionText_.clear();
+}
+
+void SlotRuns::FillSlot() {
+  // A character without a reading shows the empty staff, not the picture
+  // chosen for the slot before it.
+  painter_.SelectTonePicture(current_.CurTone < 0 ? kEmptyStaff : current_.CurTone);
+  painter_.SelectSlotPicture(slotCursor_);
+  painter_.SetSlotPicture(painter_.TonePicture());
+  painter_.PaintPinyin(slotCursor_, current_.CurPinyin, current_.CurTone,
+                       ToneAnchorPrefix(current_.CurPinyin));
+  captionText_ += current_.CurChar;
+  slots_[static_cast<std::size_t>(slotCursor_)] = {painter_.TonePicture(), current_.CurChar,
+                                                   current_.CurPinyin, current_.CurTone};
+  ++slotCursor_;
+}
+
+void SlotRuns::ShowSingleRun(std::string_view text) {
+  while (!text.empty() && slotCursor_ != kSlotCount) {
+    const std::string ch = SubStr(text, 1, 2);
+    text.remove_prefix(ch.size());
+    current_ = LookupReading(tables_, ch);
+    FillSlot();
+  }
+}
+
+void SlotRuns::ShowWordRun(const CizuRow& row) {
+  for (auto& reading : ReadingsOfWord(row)) {
+    if (slotCursor_ == kSlotCount) break;
+    current_ = std::move(reading);
+    FillSlot();
+  }
+}
+
+void SlotRuns::FinishSlots() {
+  while (slotCursor_ < kSlotCount) {
+    painter_.SelectSlotPicture(slotCursor_);
+    slots_[static_cast<std::size_t>(slotCursor_)] = SlotView{};
+    ++slotCursor_;
+    painter_.SetSlotPicture(kEmptyStaff);
+    captionText_ += kIdeographicSpace;
+  }
+  painter_.canvas().SetCaption(captionText_);
+}
+
+void SlotRuns::ShowStartupText(std::string_view text) {
+  BeginSlots();
+  ShowSingleRun(text);
+  FinishSlots();
+}
+
+void RecordingCanvas::FillStrip(Rect r) { calls_.push_back({Op::FillStrip, r, {}, {}}); }
+
+void RecordingCanvas::DrawStripText(Point at, Rect clip, std::string_view utf8) {
+  calls_.push_back({Op::DrawStripText, clip, at, std::string(utf8)});
+}
+
+int RecordingCanvas::StripTextWidth(std::string_view utf8) {
+  int count = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    NextCodePoint(utf8, pos);
+    ++count;
+  }
+  return count * advance_;
+}
+
+void RecordingCanvas::SetPenWidth(int width) { calls_.push_back({Op::SetPenWidth, {}, {}, {}, width}); }
+void RecordingCanvas::MoveTo(Point p) { calls_.push_back({Op::MoveTo, {}, p, {}}); }
+void RecordingCanvas::LineTo(Point p) { calls_.push_back({Op::LineTo, {}, p, {}}); }
+
+void RecordingCanvas::CopySlotPicture(int slot, int picture) {
+  calls_.push_back({Op::CopySlotPicture, {}, {}, {}, slot, picture});
+}
+
+void RecordingCanvas::SetCaption(std::string_view big5) {
+  calls_.push_back({Op::SetCaption, {}, {}, std::string(big5)});
+}
+
+}  // namespace tonestaff

@@ -1,0 +1,152 @@
+// The six slots of the display: each a staff picture chosen by tone and, in
+// the pinyin strip above it, the syllable with its tone stroke over the right
+// vowel; above them the big caption. The geometry lives here; the window
+// provides the pixels through Canvas.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lookup.h"
+#include "tables.h"
+#include "text.h"
+
+namespace tonestaff {
+
+inline constexpr int kSlotCount = 6;
+inline constexpr int kSlotWidth = 80;
+inline constexpr int kTonePictureCount = 5;  // pictures for tone codes 0..4
+inline constexpr int kEmptyStaff = 0;        // picture 0: the staff without notes
+
+struct Point {
+  int x = 0, y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+// Left, top inclusive; right, bottom exclusive.
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The drawing surface of the strip, the slot pictures and the caption.
+// Strip coordinates start at the strip's top-left corner.
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  // Fills a rectangle of the strip with its white background.
+  virtual void FillStrip(Rect r) = 0;
+  // Draws UTF-8 text in the pinyin font, top-left at `at`, opaque, clipped to `clip`.
+  virtual void DrawStripText(Point at, Rect clip, std::string_view utf8) = 0;
+  // Width of UTF-8 text in the pinyin font.
+  virtual int StripTextWidth(std::string_view utf8) = 0;
+  virtual void SetPenWidth(int width) = 0;
+  virtual void MoveTo(Point p) = 0;
+  virtual void LineTo(Point p) = 0;
+  // Slot `slot` takes a copy of tone picture `picture` (0..4).
+  virtual void CopySlotPicture(int slot, int picture) = 0;
+  // The big caption, six Big5 characters.
+  virtual void SetCaption(std::string_view big5) = 0;
+};
+
+// One slot's drawing: picture choice and the pinyin with its stroke.
+class SlotPainter {
+ public:
+  explicit SlotPainter(Canvas& canvas) : canvas_(canvas) {}
+
+  // Tone 0..4 selects picture 0..4; any other value keeps the selection.
+  void SelectTonePicture(int tone);
+  // Slot 0..5 is selected; any other value keeps the selection.
+  void SelectSlotPicture(int slot);
+  // The selected slot takes a copy of `picture`.
+  void SetSlotPicture(int picture);
+  // Fill (X, 0)-(X + 100, 100), the syllable at (X + 10, 10), the stroke over
+  // the vowel after `prefix`, X = 80 × slot.
+  void PaintPinyin(int slot, std::string_view pinyin, int tone, std::string_view prefix);
+
+  int TonePicture() const { return tonePicture_; }  // -1 before the first choice
+  int SlotPicture() const { return slotPicture_; }  // -1 before the first choice
+  Canvas& canvas() { return canvas_; }
+
+ private:
+  Canvas& canvas_;
+  int tonePicture_ = -1;
+  int slotPicture_ = -1;
+};
+
+// What a slot shows now; slots keep it between passes until drawn over.
+struct SlotView {
+  int picture = kEmptyStaff;
+  Big5Text ch{kIdeographicSpace};
+  Big5Text pinyin;  // as the tables write it ("v" for ü)
+  int tone = -1;
+};
+
+// A display pass: fills the slots left to right and sets the caption.
+class SlotRuns : public SegmentSink {
+ public:
+  SlotRuns(const Tables& tables, Canvas& canvas) : tables_(tables), painter_(canvas) {}
+
+  void BeginSlots() override;
+  void ShowSingleRun(std::string_view text) override;
+  void ShowWordRun(const CizuRow& row) override;
+  void FinishSlots() override;
+  // BeginSlots, ShowSingleRun(text), FinishSlots.
+  void ShowStartupText(std::string_view text);
+
+  int SlotCursor() const { return slotCursor_; }
+  const Big5Text& CaptionText() const { return captionText_; }
+  const ReadingResult& Current() const { return current_; }
+  const std::array<SlotView, kSlotCount>& Slots() const { return slots_; }
+  const SlotPainter& painter() const { return painter_; }
+
+ private:
+  void FillSlot();
+
+  const Tables& tables_;
+  SlotPainter painter_;
+  int slotCursor_ = 0;
+  Big5Text captionText_;
+  ReadingResult current_;
+  std::array<SlotView, kSlotCount> slots_{};
+};
+
+// The start-up text: 五線譜學聲調.
+inline constexpr std::string_view kStartupText =
+    "\xA4\xAD\xBD\x75\xC3\xD0\xBE\xC7\xC1\x6E\xBD\xD5";
+
+// A Canvas that records every call, for tests and the command line. Text is
+// measured as `advance` pixels per code point.
+class RecordingCanvas : public Canvas {
+ public:
+  enum class Op { FillStrip, DrawStripText, SetPenWidth, MoveTo, LineTo, CopySlotPicture, SetCaption };
+  struct Call {
+    Op op;
+    Rect rect{};
+    Point point{};
+    std::string text;
+    int value = 0;   // pen width, slot
+    int value2 = 0;  // picture
+  };
+
+  explicit RecordingCanvas(int advance = 10) : advance_(advance) {}
+
+  void FillStrip(Rect r) override;
+  void DrawStripText(Point at, Rect clip, std::string_view utf8) override;
+  int StripTextWidth(std::string_view utf8) override;
+  void SetPenWidth(int width) override;
+  void MoveTo(Point p) override;
+  void LineTo(Point p) override;
+  void CopySlotPicture(int slot, int picture) override;
+  void SetCaption(std::string_view big5) override;
+
+  const std::vector<Call>& calls() const { return calls_; }
+  void clear() { calls_.clear(); }
+
+ private:
+  int advance_;
+  std::vector<Call> calls_;
+};
+
+}  // namespace tonestaff

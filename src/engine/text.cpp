@@ -1,0 +1,136 @@
+#include "text.h"
+
+#include <array>
+
+namespace tonestaff {
+
+std::string SubStr(std::string_view text, long long start, long long count) {
+  const auto length = static_cast<long long>(text.size());
+  if (start > length || count < 1) return {};
+  if (start < 1) start = 1;
+  const long long available = length - (start - 1);
+  return std::string(text.substr(static_cast<std::size_t>(start - 1),
+                                 static_cast<std::size_t>(count < available ? count : available)));
+}
+
+int ToneCode(std::string_view mark) {
+  static constexpr std::array<std::string_view, 4> marks = {kIdeographicSpace, kMarkRising,
+                                                            kMarkDipping, kMarkFalling};
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (mark == marks[i]) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+std::string_view ToneMark(int tone) {
+  switch (tone) {
+    case 1: return kIdeographicSpace;
+    case 2: return kMarkRising;
+    case 3: return kMarkDipping;
+    case 4: return kMarkFalling;
+    default: return kMarkNeutral;
+  }
+}
+
+namespace {
+
+// Copies double-byte characters whole; single bytes only when keep says so.
+// A lead byte without a second byte ends the scan.
+template <typename KeepSingle>
+std::string FilterCharacters(std::string_view text, KeepSingle keep) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte(b)) {
+      if (i + 1 >= text.size()) break;
+      out.append(text.substr(i, 2));
+      i += 2;
+    } else {
+      if (keep(b)) out.push_back(static_cast<char>(b));
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string KeepDoubleByte(std::string_view text) {
+  return FilterCharacters(text, [](unsigned char) { return false; });
+}
+
+std::string StripSpaces(std::string_view text) {
+  return FilterCharacters(text, [](unsigned char b) { return b != 0x20; });
+}
+
+std::string ToneAnchorPrefix(std::string_view pinyin) {
+  for (char vowel : {'a', 'e', 'o', 'i', 'u', 'v'}) {
+    const auto at = pinyin.find(vowel);
+    if (at != std::string_view::npos) return std::string(pinyin.substr(0, at));
+  }
+  return {};
+}
+
+std::string DisplayPinyin(std::string_view pinyin) {
+  std::string out;
+  out.reserve(pinyin.size() + 2);
+  for (char c : pinyin) {
+    if (c == 'v') out += "\xC3\xBC"; /* ü */
+    else out.push_back(c);
+  }
+  return out;
+}
+
+namespace {
+
+// UTF-8 of a vowel with one of the four tone diacritics.
+std::string_view TonedVowel(char vowel, int tone) {
+  static constexpr std::string_view a[] = {"\xC4\x81", "\xC3\xA1", "\xC7\x8E", "\xC3\xA0"};
+  static constexpr std::string_view e[] = {"\xC4\x93", "\xC3\xA9", "\xC4\x9B", "\xC3\xA8"};
+  static constexpr std::string_view i[] = {"\xC4\xAB", "\xC3\xAD", "\xC7\x90", "\xC3\xAC"};
+  static constexpr std::string_view o[] = {"\xC5\x8D", "\xC3\xB3", "\xC7\x92", "\xC3\xB2"};
+  static constexpr std::string_view u[] = {"\xC5\xAB", "\xC3\xBA", "\xC7\x94", "\xC3\xB9"};
+  static constexpr std::string_view v[] = {"\xC7\x96", "\xC7\x98", "\xC7\x9A", "\xC7\x9C"};
+  const int k = tone - 1;
+  switch (vowel) {
+    case 'a': return a[k];
+    case 'e': return e[k];
+    case 'i': return i[k];
+    case 'o': return o[k];
+    case 'u': return u[k];
+    default: return v[k];
+  }
+}
+
+bool IsPinyinVowel(char c) {
+  return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'v';
+}
+
+}  // namespace
+
+std::string MarkedPinyin(std::string_view pinyin, int tone) {
+  if (tone < 1 || tone > 4) return DisplayPinyin(pinyin);
+  std::size_t at = std::string_view::npos;
+  if (auto p = pinyin.find('a'); p != std::string_view::npos) at = p;
+  else if (auto q = pinyin.find('e'); q != std::string_view::npos) at = q;
+  else if (auto r = pinyin.find("ou"); r != std::string_view::npos) at = r;
+  else {
+    for (std::size_t k = pinyin.size(); k-- > 0;) {
+      if (IsPinyinVowel(pinyin[k])) { at = k; break; }
+    }
+  }
+  if (at == std::string_view::npos) return DisplayPinyin(pinyin);
+  return DisplayPinyin(pinyin.substr(0, at)) + std::string(TonedVowel(pinyin[at], tone)) +
+         DisplayPinyin(pinyin.substr(at + 1));
+}
+
+std::string TrimControl(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+}  // namespace tonestaff
