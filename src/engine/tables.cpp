@@ -89,8 +89,10 @@ Tables Tables::FromText(std::string_view czlists, std::string_view multiSort, st
 }
 
 Tables Tables::FromDirectory(const std::filesystem::path& dir) {
-  return FromText(ReadFile(dir / "czlists.txt"), ReadFile(dir / "multi_sort.txt"),
-                  ReadFile(dir / "sl_danzi.txt"));
+  // Read in the order the tables are loaded, so a missing file is named the same way every time.
+  const std::string czlists = ReadFile(dir / "czlists.txt");
+  const std::string multiSort = ReadFile(dir / "multi_sort.txt");
+  return FromText(czlists, multiSort, ReadFile(dir / "sl_danzi.txt"));
 }
 
 void Tables::BuildIndexes() {

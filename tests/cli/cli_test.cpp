@@ -1,0 +1,139 @@
+// The command-line tool as a user runs it: arguments, standard input,
+// output, messages and exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../test_util.h"
+
+namespace {
+
+using tonestaff::testing::TempDir;
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
+CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
+  static TempDir io;
+  io.Write("in", input);
+  std::string cmd = Quote(CLI_PATH);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " <" + Quote((io.path() / "in").string()) + " >" + Quote((io.path() / "out").string()) + " 2>" +
+         Quote((io.path() / "err").string());
+  const int rc = std::system(cmd.c_str());
+  CliRun r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.out = io.Read("out");
+  r.err = io.Read("err");
+  return r;
+}
+
+
+TEST(Cli, ShowPrintsSixSlots) {
+  const CliRun r = Cli({"show", "--tables", FIXTURE_TABLES_DIR, "不識時務"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "0\t2\t不\tbu\t2\n"
+            "1\t4\t識\tshi\t4\n"
+            "2\t2\t時\tshi\t2\n"
+            "3\t4\t務\twu\t4\n"
+            "4\t0\t　\t\t-1\n"
+            "5\t0\t　\t\t-1\n");
+}
+
+TEST(Cli, ShowTakesTheLineAsEnterDoes) {
+  // Arguments joined by spaces, ASCII and characters without a Big5 form left out.
+  const CliRun r = Cli({"show", "--tables", FIXTURE_TABLES_DIR, " 女 abc", "綠😀們 "});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1), "0\t3\t女\tnü\t3\n1\t4\t綠\tlü\t4\n");
+  EXPECT_NE(r.err.find("left out"), std::string::npos);
+  const CliRun empty = Cli({"show", "--tables", FIXTURE_TABLES_DIR});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "0\t0\t　\t\t-1\n1\t0\t　\t\t-1\n2\t0\t　\t\t-1\n3\t0\t　\t\t-1\n4\t0\t　\t\t-1\n5\t0\t　\t\t-1\n");
+}
+
+TEST(Cli, AnnotateGivesATokenPerCharacter) {
+  const CliRun r = Cli({"annotate", "--tables", FIXTURE_TABLES_DIR},
+                    "他不識時務，去銀行。\n\nabc 一定\r\n女綠😀\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "- bu2 shi4 shi2 wu4 - - yin2 hang2 -\n"
+            "\n"
+            "- - - - yi2 ding4\n"
+            "nv3 lv4 -\n");
+  const CliRun marks = Cli({"annotate", "--marks", "--tables", FIXTURE_TABLES_DIR}, "不識時務女綠\n");
+  EXPECT_EQ(marks.out, "bú shì shí wù nǚ lǜ\n");
+}
+
+TEST(Cli, AnnotateReadsFilesAndLongLines) {
+  TempDir dir;
+  std::string line;
+  for (int i = 0; i < 20000; ++i) line += "銀行";
+  dir.Write("a.txt", line + "\n");
+  const CliRun r = Cli({"annotate", "--tables", FIXTURE_TABLES_DIR, (dir.path() / "a.txt").string()});
+  EXPECT_EQ(r.status, 0);
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) expected += (i ? " " : "") + std::string("yin2 hang2");
+  EXPECT_EQ(r.out, expected + "\n");
+}
+
+TEST(Cli, Errors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"invalid UTF-8 on standard input", {"annotate"}, "ok\n\xFF\xFE\n", 1, "standard input:2: not valid UTF-8"},
+      {"invalid UTF-8 in the arguments", {"show", "\xC3"}, "", 1, "not valid UTF-8"},
+      {"a file that is not there", {"annotate", "/nonexistent/x.txt"}, "", 1, "cannot open /nonexistent/x.txt"},
+      {"tables that are not there", {"show", "--tables", "/nonexistent", "五"}, "", 1, "Cannot open file czlists.txt"},
+      {"builder without inputs", {"build-tables", "/nonexistent"}, "", 1, "Cannot open file cizu.txt"},
+      {"no command", {}, "", 2, "no command"},
+      {"unknown command", {"paint"}, "", 2, "unknown command paint"},
+      {"unknown option", {"annotate", "--fast"}, "", 2, "unknown option --fast"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = Cli(c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+  }
+  // Lines before the bad one are still printed.
+  EXPECT_EQ(Cli({"annotate", "--tables", FIXTURE_TABLES_DIR}, "女\n\xFF\n").out, "nv3\n");
+}
+
+TEST(Cli, BuildTablesWritesIntoTheDirectory) {
+  TempDir dir;
+  dir.Write("danzi.txt", tonestaff::ReadFile(FIXTURE_SOURCE_DIR "/danzi.txt"));
+  dir.Write("cizu.txt", tonestaff::ReadFile(FIXTURE_SOURCE_DIR "/cizu.txt"));
+  const CliRun r = Cli({"build-tables", dir.path().string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.Read("czlists.txt"), tonestaff::ReadFile(FIXTURE_TABLES_DIR "/czlists.txt"));
+  EXPECT_EQ(dir.Read("multi_sort.txt"), tonestaff::ReadFile(FIXTURE_TABLES_DIR "/multi_sort.txt"));
+}
+
+TEST(Cli, HelpExplainsEveryCommand) {
+  const CliRun r = Cli({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* word : {"show", "annotate", "build-tables", "render", "--tables", "--marks"}) {
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "builder.h"
+
+#include <gtest/gtest.h>
+
+#include "tables.h"
+#include "test_util.h"
+
+namespace tonestaff {
+namespace {
+
+using testing::B5;
+using testing::B5Lines;
+using testing::B5Rows;
+using testing::TempDir;
+using Rows = std::vector<std::string>;
+
+const std::string kDanzi = B5Lines({"頡ˊjie", "頡ˊxie", "不ˋbu", "不ˊbu", "識ˋshi", "時ˊshi", "務ˋwu",
+                                    "行ˊxing", "行ˊhang", "銀ˊyin"});
+const std::string kCizu = B5Lines({"頡頏ˊxieˊhang", "倉頡　cangˊjie", "不識時務ˊbuˋshiˊshiˋwu",
+                                   "銀行ˊyinˊhang", "行人ˊxingˊren"});
+
+TEST(BuildTables, WritesTheFourFilesByteForByte) {
+  TempDir dir;
+  dir.Write("danzi.txt", kDanzi);
+  dir.Write("cizu.txt", kCizu);
+  BuildTables(dir.path());
+  EXPECT_EQ(dir.Read("single.txt"), B5Lines({"不", "行", "時", "務", "銀", "頡", "識"}));
+  EXPECT_EQ(dir.Read("sl_danzi.txt"), kDanzi);
+  EXPECT_EQ(dir.Read("multi_sort.txt"), B5Lines({"不0", "行1", "頡2", "頡3"}));
+  EXPECT_EQ(dir.Read("czlists.txt"),
+            B5Lines({"0,3,不識時務ˊbuˋshiˊshiˋwu", "1,0,銀行ˊyinˊhang", "0,1,頡頏ˊxieˊhang"}));
+}
+
+TEST(BuildFromText, WhichWordsMakeRows) {
+  struct Case {
+    const char* name;
+    std::string danzi, cizu;
+    Rows czlists, multiSort;
+  } cases[] = {
+      {"a non-default reading makes a row, the default one none",
+       B5Lines({"頡ˊjie", "頡ˊxie"}), B5Lines({"頡頏ˊxieˊhang", "倉頡　cangˊjie"}),
+       B5Rows({"0,1,頡頏ˊxieˊhang"}), B5Rows({"頡0", "頡1"})},
+      {"a character listed twice with one reading: that reading is non-default too",
+       B5Lines({"重ˋzhong", "重ˋzhong"}), B5Lines({"重要ˋzhongˋyao"}),
+       B5Rows({"0,1,重要ˋzhongˋyao"}), B5Rows({"重0", "重1"})},
+      {"a key at the end of a four-character word; blanks around the syllables go",
+       B5Lines({"務ˋwu", "務ˊwu"}), B5Lines({"不識時務  ˊbu ˋshi ˊshiˊwu \t"}),
+       B5Rows({"3,0,不識時務ˊbuˋshiˊshiˊwu"}), B5Rows({"務0", "務1"})},
+      {"a space after a syllable's letters hides that syllable",
+       B5Lines({"務ˋwu", "務ˊwu"}), B5Lines({"務時ˊwu ˊshi"}), {}, B5Rows({"0"})},
+      {"a line that begins with an ASCII byte has no word",
+       B5Lines({"務ˋwu", "務ˊwu"}), "x" + B5Lines({"務ˊwu"}), {}, B5Rows({"0"})},
+      {"repeated lines give one row",
+       B5Lines({"行ˊxing", "行ˊhang"}), B5Lines({"銀行ˊyinˊhang", "銀行ˊyinˊhang"}),
+       B5Rows({"1,0,銀行ˊyinˊhang"}), B5Rows({"行0", "行1"})},
+      {"an empty word list: no rows and the index row 0",
+       B5Lines({"行ˊxing", "行ˊhang"}), "", {}, B5Rows({"0"})},
+      {"syllables that run out give no rows for the characters left",
+       B5Lines({"行ˊxing", "行ˊhang"}), B5Lines({"銀行行ˊyin"}), {}, B5Rows({"0"})},
+      {"a word with two keys is stored under each",
+       B5Lines({"長ˊchang", "長ˇzhang", "行ˊxing", "行ˊhang"}), B5Lines({"行長ˊhangˇzhang"}),
+       B5Rows({"0,1,行長ˊhangˇzhang", "1,0,行長ˊhangˇzhang"}), B5Rows({"行0", "長1", "長2"})},
+      {"reading check ignores the case of letters",
+       B5Lines({"行ˊxing", "行ˊhang"}), B5Lines({"銀行ˊYINˊHANG"}),
+       B5Rows({"1,0,銀行ˊYINˊHANG"}), B5Rows({"行0", "行1"})},
+  };
+  for (const auto& c : cases) {
+    const BuilderOutput out = BuildFromText(c.danzi, c.cizu);
+    EXPECT_EQ(out.czlists, c.czlists) << c.name;
+    EXPECT_EQ(out.multiSort, c.multiSort) << c.name;
+  }
+}
+
+// With more than 999 rows before the last key, the closing number (1003) sorts
+// before the key's own start (998) as text; the closing row must still follow.
+TEST(BuildFromText, ClosingRowFollowsItsKeyAt998And1003) {
+  const std::string danzi = B5Lines({"一　yi", "一ˊyi", "丁　ding", "丁　zheng"});
+  // 998 distinct three-character words under 一, then 5 under 丁; the other
+  // characters are plain Big5 codes of the A5 and A6 rows.
+  auto code = [](int lead, int n) { return std::string{static_cast<char>(lead), static_cast<char>(0x40 + n)}; };
+  std::string cizu;
+  for (int i = 0; i < 998; ++i) {
+    cizu += B5("一") + code(0xA5, i % 60) + code(0xA6, i / 60) + B5("ˊyiˋxˋx") + "\r\n";
+  }
+  for (int i = 0; i < 5; ++i) cizu += B5("丁") + code(0xA5, i) + B5("　zhengˋx") + "\r\n";
+  const BuilderOutput out = BuildFromText(danzi, cizu);
+  ASSERT_EQ(out.czlists.size(), 1003u);
+  EXPECT_EQ(out.multiSort, B5Rows({"一0", "丁998", "丁1003"}));
+  // Read back, the last key finds its own row first and gets its five rows.
+  const Tables t = Tables::FromText(testing::JoinRows(out.czlists), testing::JoinRows(out.multiSort), danzi);
+  EXPECT_EQ(t.FirstIndexRow(B5("丁")), 1u);
+}
+
+TEST(BuildFromText, WordRowsLongerThanReadBackAreNotStored) {
+  // Fifteen characters: the row would pass 100 bytes and lose its last syllables.
+  std::string word, syllables;
+  for (int i = 0; i < 15; ++i) {
+    word += B5("行");
+    syllables += B5("ˊhang");
+  }
+  const BuilderOutput out = BuildFromText(B5Lines({"行ˊxing", "行ˊhang"}), word + syllables + "\r\n");
+  EXPECT_TRUE(out.czlists.empty());
+}
+
+TEST(CompareCollated, BytesWithAsciiLettersFolded) {
+  EXPECT_EQ(CompareCollated("abc", "ABC"), 0);
+  EXPECT_LT(CompareCollated("Abc", "abd"), 0);
+  EXPECT_LT(CompareCollated("1003", "998"), 0);
+  EXPECT_LT(CompareCollated("z", "\xA4\x40"), 0);  // Big5 after ASCII
+  // Big5 trail bytes in the letter range keep their own order: A4 41 and A4 61
+  // are different characters.
+  EXPECT_LT(CompareCollated("\xA4\x41", "\xA4\x61"), 0);
+  EXPECT_LT(CompareCollated("\xA4\x5A", "\xA4\x61"), 0);
+  EXPECT_LT(CompareCollated("ab", "abc"), 0);
+}
+
+TEST(LeadingWord, SkipsToneMarksAmongTheCharacters) {
+  EXPECT_EQ(LeadingWord(B5("不識時務ˊbuˋshi")), B5("不識時務"));
+  EXPECT_EQ(LeadingWord(B5("昌盛　changˋsheng")), B5("昌盛"));
+  EXPECT_EQ(LeadingWord("x" + B5("不")), "");
+  EXPECT_EQ(LeadingWord(B5("不") + "\xA4"), B5("不"));  // a cut-off character is left out
+}
+
+TEST(BuildTables, EveryRunStartsFromEmptyLists) {
+  TempDir dir;
+  dir.Write("danzi.txt", kDanzi);
+  dir.Write("cizu.txt", kCizu);
+  BuildTables(dir.path());
+  dir.Write("cizu.txt", B5Lines({"銀行ˊyinˊhang"}));
+  BuildTables(dir.path());
+  EXPECT_EQ(dir.Read("czlists.txt"), B5Lines({"1,0,銀行ˊyinˊhang"}));
+  EXPECT_EQ(dir.Read("multi_sort.txt"), B5Lines({"行0", "行1"}));
+}
+
+TEST(BuildTables, MissingInputsWriteNothing) {
+  struct Case {
+    bool danzi, cizu;
+    const char* message;
+  } cases[] = {
+      {true, false, "Cannot open file cizu.txt"},
+      {false, true, "Cannot open file danzi.txt"},
+      {false, false, "Cannot open file cizu.txt"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.danzi) dir.Write("danzi.txt", kDanzi);
+    if (c.cizu) dir.Write("cizu.txt", kCizu);
+    try {
+      BuildTables(dir.path());
+      ADD_FAILURE() << c.message;
+    } catch (const FileError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    for (const char* out : {kSingleFile, kSlDanziFile, kMultiSortFile, kCzlistsFile}) {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / out)) << out;
+    }
+  }
+}
+
+TEST(BuildTables, OutputThatCannotBeCreatedLeavesTheOldFileWhole) {
+  TempDir dir;
+  dir.Write("danzi.txt", kDanzi);
+  dir.Write("cizu.txt", kCizu);
+  // A directory stands where czlists.txt goes: the three files before it are
+  // written, then the run stops with the file's name.
+  std::filesystem::create_directory(dir.path() / kCzlistsFile);
+  dir.Write("multi_sort.txt", "old");
+  try {
+    BuildTables(dir.path());
+    ADD_FAILURE();
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(), "Cannot create file czlists.txt");
+  }
+  EXPECT_EQ(dir.Read("multi_sort.txt"), B5Lines({"不0", "行1", "頡2", "頡3"}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / kCzlistsFile));
+  // No temporary file is left behind.
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 6);
+}
+
+}  // namespace
+}  // namespace tonestaff

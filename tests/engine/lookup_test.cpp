@@ -1,0 +1,193 @@
+#include "lookup.h"
+
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace tonestaff {
+namespace {
+
+using testing::B5;
+using testing::BuiltTables;
+using testing::RowTables;
+using testing::U8;
+
+TEST(LookupReading, DefaultReadingIsTheFirstRow) {
+  const Tables t = RowTables({}, {}, {"頡ˊjie", "頡ˊxie", "昌　chang", "的˙de", "呢ˉne", "鬼ˇGUI ", "女ˇnv"});
+  struct Case {
+    std::string_view ch, pinyin;
+    int tone;
+  } cases[] = {
+      {"頡", "jie", 2},   // later rows of a character are never returned
+      {"昌", "chang", 1}, // the ideographic space is tone 1
+      {"的", "de", 0},    // the neutral dot gives 0
+      {"呢", "ne", 0},    // so does the level mark
+      {"鬼", "gui ", 3},  // capitals lowered, the trailing space kept
+      {"女", "nv", 3},
+  };
+  for (const auto& c : cases) {
+    const ReadingResult r = LookupReading(t, B5(c.ch));
+    EXPECT_EQ(r.CurChar, B5(c.ch));
+    EXPECT_EQ(r.CurPinyin, c.pinyin) << c.ch;
+    EXPECT_EQ(r.CurTone, c.tone) << c.ch;
+  }
+}
+
+TEST(LookupReading, MissingCharacterGivesTheBlank) {
+  for (const Tables& t : {RowTables({}, {}, {"頡ˊjie"}), Tables{}}) {
+    const ReadingResult r = LookupReading(t, B5("天"));
+    EXPECT_EQ(r.CurChar, kIdeographicSpace);
+    EXPECT_EQ(r.CurPinyin, "");
+    EXPECT_EQ(r.CurTone, -1);
+  }
+}
+
+TEST(FindPolyphoneRange, RangeEndsAtTheNextRow) {
+  const Tables t = RowTables({}, {"一0", "丁99", "乃101", "乃104"}, {});
+  const auto ding = FindPolyphoneRange(t, B5("丁"));
+  ASSERT_TRUE(ding);
+  EXPECT_EQ(ding->RangeStart, 99);
+  EXPECT_EQ(ding->RangeEnd, 101);
+  const auto last = FindPolyphoneRange(t, B5("乃"));  // the closing row is its end bound
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->RangeStart, 101);
+  EXPECT_EQ(last->RangeEnd, 104);
+  EXPECT_FALSE(FindPolyphoneRange(t, B5("天")));
+  EXPECT_THROW(FindPolyphoneRange(RowTables({}, {"丁x", "丁3"}, {}), B5("丁")), ConvertError);
+  // A key row with nothing after it has no range to walk.
+  const auto open = FindPolyphoneRange(RowTables({}, {"丁3"}, {}), B5("丁"));
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->RangeEnd, open->RangeStart);
+}
+
+// Records a walk as text: "single:<chars>", "word:<row>".
+class WalkRecorder : public SegmentSink {
+ public:
+  void BeginSlots() override { calls.push_back("begin"); }
+  void ShowSingleRun(std::string_view text) override { calls.push_back("single:" + U8(text)); }
+  void ShowWordRun(const CizuRow& row) override {
+    calls.push_back("word:" + std::to_string(row.Before) + "," + std::to_string(row.After) + "," +
+                    U8(row.Word) + U8(row.Syllables));
+  }
+  void FinishSlots() override { calls.push_back("finish"); }
+  std::vector<std::string> calls;
+};
+
+std::vector<std::string> Walk(const Tables& t, std::string_view utf8) {
+  WalkRecorder r;
+  ProcessInput(t, B5(utf8), r);
+  return r.calls;
+}
+
+using Calls = std::vector<std::string>;
+
+const Tables& WalkTables() {
+  static const Tables t = BuiltTables(
+      {"不ˋbu", "不ˊbu", "識ˋshi", "時ˊshi", "務ˋwu", "銀ˊyin", "行ˊxing", "行ˊhang", "人ˊren",
+       "甲ˇjia", "乙ˇyi", "長ˊchang", "長ˇzhang", "大ˋda", "了˙le", "了ˇliao", "好ˇhao", "得ˊde",
+       "得˙de"},
+      {"不識時務ˊbuˋshiˊshiˋwu", "銀行ˊyinˊhang", "甲長大ˇjiaˇzhangˋda", "長大了ˇzhangˋda˙le",
+       "得了ˊdeˇliao"});
+  return t;
+}
+
+TEST(ProcessInput, Segmentation) {
+  struct Case {
+    const char* name;
+    std::string_view input;
+    Calls expected;
+  } cases[] = {
+      {"word fixes the reading of its first character", "不識時務",
+       {"begin", "word:0,3,不識時務ˊbuˋshiˊshiˋwu", "finish"}},
+      {"characters before the word come first, one by one", "人不識時務",
+       {"begin", "single:人", "word:0,3,不識時務ˊbuˋshiˊshiˋwu", "finish"}},
+      {"a row with Before 1 needs a character before the key", "行人",
+       {"begin", "single:行人", "finish"}},
+      {"Before 1 matches with the character before", "銀行人",
+       {"begin", "word:1,0,銀行ˊyinˊhang", "single:人", "finish"}},
+      {"A B K C: the prefix, then the word around the key", "人甲長大",
+       {"begin", "single:人", "word:1,1,甲長大ˇjiaˇzhangˋda", "finish"}},
+      {"After 2 is not tried when fewer characters follow", "長大",
+       {"begin", "single:長大", "finish"}},
+      {"the walk restarts after a word", "銀行長大了",
+       {"begin", "word:1,0,銀行ˊyinˊhang", "word:0,2,長大了ˇzhangˋda˙le", "finish"}},
+      {"the first matching row in table order wins, not the longest", "甲長大了",
+       {"begin", "single:甲", "word:0,2,長大了ˇzhangˋda˙le", "finish"}},
+      {"no keys at all", "人人大", {"begin", "single:人人大", "finish"}},
+      {"empty input", "", {"begin", "finish"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Walk(WalkTables(), c.input), c.expected) << c.name;
+}
+
+TEST(ProcessInput, WalksTheWholeLineWithoutCuttingIt) {
+  // Sixty characters after a word: words near the end are still found.
+  std::string input = "銀行";
+  for (int i = 0; i < 60; ++i) input += "人";
+  input += "銀行";
+  const Calls calls = Walk(WalkTables(), input);
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[3], "word:1,0,銀行ˊyinˊhang");
+}
+
+TEST(ProcessInput, BadNumberStopsThePassAfterWhatWasShown) {
+  const Tables t = RowTables({"0,x,行人ˊhangˊren"}, {"行0", "行1"}, {"行ˊxing", "人ˊren", "天　tian"});
+  WalkRecorder r;
+  try {
+    ProcessInput(t, B5("天行人"), r);
+    ADD_FAILURE() << "no error";
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "'x' is not a valid integer value");
+  }
+  EXPECT_EQ(r.calls, (Calls{"begin"}));
+}
+
+TEST(ProcessInput, RowsThatCannotDescribeAWordNeverMatch) {
+  // Negative counts, and rows without separators, are passed over; the walk ends.
+  const Tables t = RowTables({"-1,-1,", "broken", "0,-2,行"}, {"行0", "行3"}, {"行ˊxing"});
+  EXPECT_EQ(Walk(t, "行行"), (Calls{"begin", "single:行行", "finish"}));
+}
+
+TEST(ReadingsOfWord, MarksAndLetters) {
+  CizuRow row;
+  row.Word = B5("昌明天");
+  row.Syllables = B5("　CHANGˊ") + B5("˙");  // letters kept as written; none after the second mark
+  const auto readings = ReadingsOfWord(row);
+  ASSERT_EQ(readings.size(), 3u);
+  EXPECT_EQ(readings[0].CurTone, 1);
+  EXPECT_EQ(readings[0].CurPinyin, "CHANG");
+  EXPECT_EQ(readings[1].CurTone, 2);
+  EXPECT_EQ(readings[1].CurPinyin, "");
+  EXPECT_EQ(readings[2].CurTone, 0);
+  EXPECT_EQ(readings[2].CurChar, B5("天"));
+}
+
+// Every character of the code page gets from the indexed tables what a scan
+// of the rows from the top gives.
+TEST(IndexedLookup, AgreesWithAScanOnTheEmbeddedTables) {
+  const Tables& t = EmbeddedTables();
+  auto scanReading = [&](const std::string& ch) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < t.DanziList().size(); ++i) {
+      if (SubStr(t.DanziList()[i], 1, 2) == ch) return i;
+    }
+    return std::nullopt;
+  };
+  auto scanIndex = [&](const std::string& ch) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < t.BuinIndex().size(); ++i) {
+      if (IndexRowKey(t.BuinIndex()[i]) == ch) return i;
+    }
+    return std::nullopt;
+  };
+  int checked = 0;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      const std::string ch{static_cast<char>(lead), static_cast<char>(trail)};
+      ASSERT_EQ(t.FirstReadingRow(ch), scanReading(ch));
+      ASSERT_EQ(t.FirstIndexRow(ch), scanIndex(ch));
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 126 * 191);
+}
+
+}  // namespace
+}  // namespace tonestaff
