@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
       out << "std::string_view View(const char* text, std::size_t size) { return {text, size - 1}; }\n\n"
              "}  // namespace\n\n"
              "const Tables& EmbeddedTables() {\n"
-             "  static const Tables tables = Tables::FromText(View(kCzlists, sizeof kCzlists),\n"
-             "                                                View(kMultiSort, sizeof kMultiSort),\n"
-             "                                                View(kSlDanzi, sizeof kSlDanzi));\n"
+             "  static const Tables tables = Tables::FromStaticText(View(kCzlists, sizeof kCzlists),\n"
+             "                                                      View(kMultiSort, sizeof kMultiSort),\n"
+             "                                                      View(kSlDanzi, sizeof kSlDanzi));\n"
              "  return tables;\n}\n\n}  // namespace tonestaff\n";
       if (!out.flush()) throw tonestaff::FileError("Cannot create file " + output.string());
     }

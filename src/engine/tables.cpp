@@ -55,18 +55,23 @@ CizuRow ParseCizuRow(std::string_view row) {
   return r;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string_view> SplitLineViews(std::string_view text) {
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
+    lines.push_back(text.substr(start, i - start));
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  const auto views = SplitLineViews(text);
+  return {views.begin(), views.end()};
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -79,12 +84,33 @@ std::string ReadFile(const std::filesystem::path& path) {
   return content;
 }
 
-Tables Tables::FromText(std::string_view czlists, std::string_view multiSort, std::string_view slDanzi) {
+Tables::Tables() = default;
+
+Tables Tables::FromStaticText(std::string_view czlists, std::string_view multiSort, std::string_view slDanzi) {
   Tables t;
-  t.cizu_ = SplitLines(czlists);
-  t.index_ = SplitLines(multiSort);
-  t.danzi_ = SplitLines(slDanzi);
+  t.cizu_ = SplitLineViews(czlists);
+  t.index_ = SplitLineViews(multiSort);
+  t.danzi_ = SplitLineViews(slDanzi);
   t.BuildIndexes();
+  return t;
+}
+
+Tables Tables::FromText(std::string_view czlists, std::string_view multiSort, std::string_view slDanzi) {
+  // One copy holds the three texts; the rows point into it.
+  std::string_view texts[3] = {czlists, multiSort, slDanzi};
+  std::size_t offsets[3];
+  std::string all;
+  for (int i = 0; i < 3; ++i) {
+    // A zero byte ends a text, as it ends a file read as text.
+    if (const auto nul = texts[i].find('\0'); nul != std::string_view::npos) texts[i] = texts[i].substr(0, nul);
+    offsets[i] = all.size();
+    all.append(texts[i]);
+  }
+  auto storage = std::make_shared<const std::string>(std::move(all));
+  const std::string_view view = *storage;
+  Tables t = FromStaticText(view.substr(offsets[0], texts[0].size()), view.substr(offsets[1], texts[1].size()),
+                            view.substr(offsets[2], texts[2].size()));
+  t.storage_ = std::move(storage);
   return t;
 }
 
@@ -95,14 +121,31 @@ Tables Tables::FromDirectory(const std::filesystem::path& dir) {
   return FromText(czlists, multiSort, ReadFile(dir / "sl_danzi.txt"));
 }
 
+void Tables::FirstRows::Add(std::string_view key, std::size_t row) {
+  if (key.size() == 2) {
+    if (byCode_.empty()) byCode_.assign(1u << 16, 0);
+    auto& slot = byCode_[static_cast<unsigned char>(key[0]) << 8 | static_cast<unsigned char>(key[1])];
+    if (slot == 0) slot = static_cast<std::uint32_t>(row + 1);
+  } else {
+    other_.try_emplace(std::string(key), row);
+  }
+}
+
+std::optional<std::size_t> Tables::FirstRows::Find(std::string_view key) const {
+  if (key.size() == 2) {
+    if (byCode_.empty()) return std::nullopt;
+    const auto slot = byCode_[static_cast<unsigned char>(key[0]) << 8 | static_cast<unsigned char>(key[1])];
+    if (slot == 0) return std::nullopt;
+    return slot - 1;
+  }
+  const auto it = other_.find(std::string(key));
+  if (it == other_.end()) return std::nullopt;
+  return it->second;
+}
+
 void Tables::BuildIndexes() {
-  // The first row of a key wins, as a scan from the top would find it.
-  firstReading_.clear();
-  firstIndex_.clear();
-  firstReading_.reserve(danzi_.size());
-  for (std::size_t i = 0; i < danzi_.size(); ++i) firstReading_.try_emplace(SubStr(danzi_[i], 1, 2), i);
-  firstIndex_.reserve(index_.size());
-  for (std::size_t i = 0; i < index_.size(); ++i) firstIndex_.try_emplace(IndexRowKey(index_[i]), i);
+  for (std::size_t i = 0; i < danzi_.size(); ++i) firstReading_.Add(danzi_[i].substr(0, 2), i);
+  for (std::size_t i = 0; i < index_.size(); ++i) firstIndex_.Add(index_[i].substr(0, 2), i);
   cizuUsable_.assign(cizu_.size(), false);
   rejectedCizu_ = 0;
   for (std::size_t i = 0; i < cizu_.size(); ++i) {
@@ -111,16 +154,8 @@ void Tables::BuildIndexes() {
   }
 }
 
-std::optional<std::size_t> Tables::FirstReadingRow(std::string_view ch) const {
-  const auto it = firstReading_.find(std::string(ch));
-  if (it == firstReading_.end()) return std::nullopt;
-  return it->second;
-}
+std::optional<std::size_t> Tables::FirstReadingRow(std::string_view ch) const { return firstReading_.Find(ch); }
 
-std::optional<std::size_t> Tables::FirstIndexRow(std::string_view ch) const {
-  const auto it = firstIndex_.find(std::string(ch));
-  if (it == firstIndex_.end()) return std::nullopt;
-  return it->second;
-}
+std::optional<std::size_t> Tables::FirstIndexRow(std::string_view ch) const { return firstIndex_.Find(ch); }
 
 }  // namespace tonestaff

@@ -19,7 +19,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -72,22 +74,28 @@ CizuRow ParseCizuRow(std::string_view row);
 // Lines of a text: ends at CR, LF or CR LF; a final line without an end
 // counts; empty lines are kept; a zero byte ends the text.
 std::vector<std::string> SplitLines(std::string_view text);
+// The same, as views into the text.
+std::vector<std::string_view> SplitLineViews(std::string_view text);
 
 // Reads a whole file; throws FileError "Cannot open file <name>".
 std::string ReadFile(const std::filesystem::path& path);
 
 class Tables {
  public:
-  Tables() = default;
-  // Rows in the order of the three files' contents.
+  Tables();
+  // Rows in the order of the three files' contents; the text is copied.
   static Tables FromText(std::string_view czlists, std::string_view multiSort,
                          std::string_view slDanzi);
+  // The same over text that lives as long as the program (the compiled-in
+  // tables): the rows point into it, nothing is copied.
+  static Tables FromStaticText(std::string_view czlists, std::string_view multiSort,
+                               std::string_view slDanzi);
   // sl_danzi.txt, czlists.txt and multi_sort.txt of a directory.
   static Tables FromDirectory(const std::filesystem::path& dir);
 
-  const std::vector<Big5Text>& DanziList() const { return danzi_; }
-  const std::vector<Big5Text>& CizuList() const { return cizu_; }
-  const std::vector<Big5Text>& BuinIndex() const { return index_; }
+  const std::vector<std::string_view>& DanziList() const { return danzi_; }
+  const std::vector<std::string_view>& CizuList() const { return cizu_; }
+  const std::vector<std::string_view>& BuinIndex() const { return index_; }
 
   // Row number of the first reading row of a character, if any.
   std::optional<std::size_t> FirstReadingRow(std::string_view ch) const;
@@ -97,13 +105,26 @@ class Tables {
   std::size_t RejectedCizuRows() const { return rejectedCizu_; }
 
  private:
+  // First row of each key, as a scan from the top finds it: two-byte keys in
+  // a table addressed by their 16-bit value, other keys (only in malformed
+  // rows) in a map.
+  class FirstRows {
+   public:
+    void Add(std::string_view key, std::size_t row);
+    std::optional<std::size_t> Find(std::string_view key) const;
+
+   private:
+    std::vector<std::uint32_t> byCode_;  // row + 1, 0 for none
+    std::unordered_map<std::string, std::size_t> other_;
+  };
+
   void BuildIndexes();
 
-  std::vector<Big5Text> danzi_, cizu_, index_;
+  std::shared_ptr<const std::string> storage_;  // the copied text, when not static
+  std::vector<std::string_view> danzi_, cizu_, index_;
   std::vector<bool> cizuUsable_;
   std::size_t rejectedCizu_ = 0;
-  // First row of each character, as a scan from the top finds it.
-  std::unordered_map<std::string, std::size_t> firstReading_, firstIndex_;
+  FirstRows firstReading_, firstIndex_;
 };
 
 // The tables compiled into the programs (generated from data/ by the builder).
