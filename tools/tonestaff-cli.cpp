@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "annotate.h"
 #include "builder.h"
 #include "cp950.h"
 #include "display.h"
@@ -151,86 +152,7 @@ int Show(const Options& o) {
   return 0;
 }
 
-// Collects every reading of a walk, without the window's six-slot limit.
-class ReadingCollector : public SegmentSink {
- public:
-  explicit ReadingCollector(const Tables& tables) : tables_(tables) {}
-  void BeginSlots() override { readings_.clear(); }
-  void ShowSingleRun(std::string_view text) override {
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-      readings_.push_back(LookupReading(tables_, text.substr(i, 2)));
-    }
-  }
-  void ShowWordRun(const CizuRow& row) override {
-    for (auto& r : ReadingsOfWord(row)) readings_.push_back(std::move(r));
-  }
-  void FinishSlots() override {}
-  const std::vector<ReadingResult>& readings() const { return readings_; }
-
- private:
-  const Tables& tables_;
-  std::vector<ReadingResult> readings_;
-};
-
-std::string Token(const ReadingResult& r, bool marks) {
-  bool letters = false;
-  for (char c : r.CurPinyin) letters = letters || (c != ' ');
-  if (r.CurTone < 0 || !letters) return "-";
-  std::string pinyin;
-  for (char c : r.CurPinyin) {
-    if (c != ' ') pinyin += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  if (marks) return MarkedPinyin(pinyin, r.CurTone);
-  return pinyin + static_cast<char>('0' + (r.CurTone == 0 ? 5 : r.CurTone));
-}
-
-class Annotator {
- public:
-  Annotator(const Tables& tables, bool marks) : tables_(tables), marks_(marks), collector_(tables) {}
-
-  // One token per code point. Runs of characters with a double-byte Big5
-  // form are walked as the window walks a typed line.
-  std::string AnnotateLine(std::string_view utf8) {
-    std::string out;
-    std::string run;
-    std::size_t runChars = 0;
-    auto flush = [&] {
-      if (run.empty()) return;
-      ProcessInput(tables_, run, collector_);
-      const auto& readings = collector_.readings();
-      for (std::size_t k = 0; k < runChars; ++k) {
-        Append(out, k < readings.size() ? Token(readings[k], marks_) : "-");
-      }
-      run.clear();
-      runChars = 0;
-    };
-    for (std::size_t pos = 0; pos < utf8.size();) {
-      const char32_t cp = NextCodePoint(utf8, pos);
-      const auto big5 = cp >= 0x80 ? CodePointToCp950(cp) : std::nullopt;
-      if (big5 && big5->size() == 2) {
-        run += *big5;
-        ++runChars;
-      } else {
-        flush();
-        Append(out, "-");
-      }
-    }
-    flush();
-    return out;
-  }
-
- private:
-  static void Append(std::string& out, std::string_view token) {
-    if (!out.empty()) out += ' ';
-    out += token;
-  }
-
-  const Tables& tables_;
-  bool marks_;
-  ReadingCollector collector_;
-};
-
-int AnnotateStream(std::istream& in, const std::string& name, Annotator& annotator) {
+int AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& annotator) {
   std::string line;
   std::size_t number = 0;
   std::string out;
@@ -258,7 +180,7 @@ int AnnotateStream(std::istream& in, const std::string& name, Annotator& annotat
 }
 
 int Annotate(const Options& o) {
-  Annotator annotator(LoadTables(o), o.marks);
+  LineAnnotator annotator(LoadTables(o), o.marks);
   if (o.args.empty()) return AnnotateStream(std::cin, "standard input", annotator);
   for (const auto& file : o.args) {
     std::ifstream in(file, std::ios::binary);
