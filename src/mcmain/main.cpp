@@ -1,0 +1,32 @@
+// tonestaff: the window. `tonestaff --render FILE.png TEXT...` saves a picture
+// of the window after TEXT was typed and Enter pressed, without showing it.
+#include <iostream>
+#include <string_view>
+
+#include <QApplication>
+#include <QStringList>
+
+#include "mcmain.h"
+
+int main(int argc, char** argv) {
+  const bool render = argc >= 2 && std::string_view(argv[1]) == "--render";
+  if (render && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tonestaff"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("tonestaff"));
+
+  if (render) {
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 3) {
+      std::cerr << "usage: tonestaff --render FILE.png TEXT...\n";
+      return 2;
+    }
+    return RenderWindowPicture(args.at(2), args.mid(3).join(QLatin1Char(' ')));
+  }
+
+  TForm1 form;
+  Form1 = &form;
+  form.show();
+  return QApplication::exec();
+}

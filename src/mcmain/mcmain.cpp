@@ -1,0 +1,318 @@
+#include "mcmain.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+#include <QApplication>
+#include <QFont>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "builder.h"
+#include "cp950.h"
+#include "image_box.h"
+#include "lookup.h"
+#include "qt_canvas.h"
+#include "tables.h"
+#include "text.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Windows font names the window is designed with, and the faces that stand in
+// for them. "Times New Roman" text falls back to the Ming face for Chinese, as
+// on a Traditional Chinese system.
+constexpr const char* kSerif = "Times New Roman";
+constexpr const char* kMing = "細明體";
+constexpr const char* kTraditionalMing = "AR PL UMing TW";
+constexpr const char* kTraditionalSerif = "Noto Serif CJK TC";
+constexpr const char* kTraditionalSans = "Noto Sans CJK TC";
+
+constexpr int kClientWidth = 521;
+constexpr int kClientHeight = 336;
+
+// The window's controls: name, position and size in pixels.
+struct ControlPlace {
+  const char* name;
+  int left, top, width, height;
+};
+constexpr ControlPlace kLayout[] = {
+    {"lbChinese", 21, 16, 480, 90},
+    {"imgTst", 21, 108, 480, 43},
+    {"Img1", 21, 153, 80, 80},
+    {"Img2", 101, 153, 80, 80},
+    {"Img3", 181, 153, 80, 80},
+    {"Img4", 261, 153, 80, 80},
+    {"Img5", 341, 153, 80, 80},
+    {"Img6", 421, 153, 80, 80},
+    {"Panel1", 0, 256, 521, 3},
+    {"Label3", 16, 288, 50, 20},
+    {"Edit1", 72, 280, 233, 31},
+    {"BitBtn1", 392, 280, 107, 33},
+    {"BitBtn2", 16, 336, 121, 41},  // its top edge is the client area's bottom
+    {"lbPY1", 144, 424, 58, 26},
+    {"Image1", 104, 496, 80, 80},
+    {"Image2", 184, 496, 80, 80},
+    {"Image3", 264, 496, 80, 80},
+    {"Image4", 344, 496, 80, 80},
+    {"Image5", 424, 496, 80, 80},
+};
+
+// Fonts that differ from the window's: name, family, character height in pixels.
+struct ControlFont {
+  const char* name;
+  const char* family;
+  int pixelSize;
+};
+constexpr ControlFont kFonts[] = {
+    {"lbChinese", kSerif, 80},
+    {"Label3", kMing, 20},
+    {"Edit1", kMing, 23},
+    {"lbPY1", kSerif, 23},  // the pinyin font
+};
+constexpr int kWindowFontSize = 18;
+
+QFont PixelFont(const char* family, int pixelSize) {
+  QFont font(QString::fromUtf8(family));
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+const tonestaff::Tables& NoTables() {
+  static const tonestaff::Tables empty;
+  return empty;
+}
+
+ErrorReporter& Reporter() {
+  static ErrorReporter reporter;
+  return reporter;
+}
+
+void ShowErrorBox(const QString& title, const QString& message) {
+  QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}
+
+// Engine messages are UTF-8 or, when they quote table text, Big5.
+QString MessageOf(const std::exception& error) {
+  const std::string_view what = error.what();
+  if (tonestaff::IsValidUtf8(what)) return QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size()));
+  return QString::fromStdString(tonestaff::Cp950ToUtf8(what));
+}
+
+// Runs a handler; an error that leaves it is reported and the window goes on.
+template <typename Handler>
+void Guarded(Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowException(error);
+  } catch (...) {
+    ShowException(std::runtime_error("Unknown error"));
+  }
+}
+
+}  // namespace
+
+void SetErrorReporter(ErrorReporter reporter) { Reporter() = std::move(reporter); }
+
+QString ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
+
+QString ErrorBoxText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+  return message;
+}
+
+void ShowException(const std::exception& error) {
+  const QString text = ErrorBoxText(MessageOf(error));
+  if (Reporter()) Reporter()(ApplicationTitle(), text);
+  else ShowErrorBox(ApplicationTitle(), text);
+}
+
+void InstallFontSubstitutions() {
+  const QString serif = QString::fromUtf8(kSerif);
+  const QString ming = QString::fromUtf8(kMing);
+  if (QFont::substitutes(serif).isEmpty()) {
+    QFont::insertSubstitutions(serif, {QStringLiteral("Liberation Serif"), QString::fromUtf8(kTraditionalMing),
+                                       QString::fromUtf8(kTraditionalSerif)});
+  }
+  if (QFont::substitutes(ming).isEmpty()) {
+    QFont::insertSubstitutions(ming, {QString::fromUtf8(kTraditionalMing), QString::fromUtf8(kTraditionalSerif)});
+  }
+  // Message boxes and other text in the system font: Chinese in a
+  // Traditional face, not whichever CJK face fontconfig prefers.
+  const QString system = QApplication::font().family();
+  if (!system.isEmpty() && QFont::substitutes(system).isEmpty()) {
+    QFont::insertSubstitutions(system, {QString::fromUtf8(kTraditionalSans), QString::fromUtf8(kTraditionalMing)});
+  }
+}
+
+TForm1::TForm1(TableSource tables, QWidget* parent)
+    : QWidget(parent), tableSource_(tables ? std::move(tables) : TableSource(&tonestaff::EmbeddedTables)) {
+  InstallFontSubstitutions();
+  CreateControls();
+  canvas_ = std::make_unique<QtCanvas>(*imgTst, Img, Image, *lbChinese, lbPY1->font(),
+                                       lbPY1->palette().color(QPalette::WindowText));
+  tables_ = &NoTables();
+  runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
+  Guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::CreateControls() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("五線譜，學聲調"));
+  // A fixed dialog frame: title and close box, no resizing.
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(PixelFont(kSerif, kWindowFontSize));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/tonestaff.png")));
+
+  lbChinese = new QLabel(QStringLiteral("五線譜學聲調"), this);
+  lbChinese->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  lbChinese->setAutoFillBackground(true);
+  QPalette white = lbChinese->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  lbChinese->setPalette(white);
+
+  imgTst = new ImageBox(this, QSize(480, 43));
+  for (std::size_t k = 0; k < Img.size(); ++k) {
+    Img[k] = new ImageBox(this, QSize(80, 80));
+    Img[k]->setObjectName(QStringLiteral("Img%1").arg(k + 1));
+  }
+  for (std::size_t k = 0; k < Image.size(); ++k) {
+    Image[k] = new ImageBox(this, QSize(80, 80));
+    Image[k]->setObjectName(QStringLiteral("Image%1").arg(k + 1));
+    Image[k]->setPicture(QImage(QStringLiteral(":/pictures/tone%1.bmp").arg(k)));
+    Image[k]->hide();
+  }
+  // Until the first display pass the slots show the empty staff.
+  for (ImageBox* slot : Img) slot->setPicture(Image[tonestaff::kEmptyStaff]->picture());
+
+  Panel1 = new QFrame(this);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Panel1->setLineWidth(1);
+  Panel1->setFocusPolicy(Qt::NoFocus);
+
+  Label3 = new QLabel(QStringLiteral("輸入:"), this);
+  Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  Edit1 = new QLineEdit(this);
+  Edit1->installEventFilter(this);
+
+  BitBtn1 = new QPushButton(QStringLiteral("退出"), this);
+  BitBtn2 = new QPushButton(QStringLiteral("TEST"), this);
+  // Like Windows buttons, both run on Enter as well as Space when focused.
+  BitBtn1->setAutoDefault(true);
+  BitBtn2->setAutoDefault(true);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn2Click(); }); });
+
+  lbPY1 = new QLabel(QStringLiteral("lbPY1"), this);
+  lbPY1->hide();
+
+  lbChinese->setObjectName(QStringLiteral("lbChinese"));
+  imgTst->setObjectName(QStringLiteral("imgTst"));
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Label3->setObjectName(QStringLiteral("Label3"));
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+  lbPY1->setObjectName(QStringLiteral("lbPY1"));
+
+  for (const ControlPlace& place : kLayout) {
+    if (auto* control = findChild<QWidget*>(QString::fromLatin1(place.name), Qt::FindDirectChildrenOnly)) {
+      control->setGeometry(place.left, place.top, place.width, place.height);
+    }
+  }
+  for (const ControlFont& font : kFonts) {
+    if (auto* control = findChild<QWidget*>(QString::fromLatin1(font.name), Qt::FindDirectChildrenOnly)) {
+      control->setFont(PixelFont(font.family, font.pixelSize));
+    }
+  }
+
+  // Tab order: BitBtn1, Edit1, BitBtn2; nothing else takes the focus.
+  for (QWidget* passive : std::initializer_list<QWidget*>{lbChinese, Label3, lbPY1}) {
+    passive->setFocusPolicy(Qt::NoFocus);
+  }
+  setTabOrder(BitBtn1, Edit1);
+  setTabOrder(Edit1, BitBtn2);
+  Edit1->setFocus();
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+  }
+}
+
+void TForm1::FormCreate() {
+  tables_ = &tableSource_();
+  runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
+  runs_->ShowStartupText(tonestaff::kStartupText);
+}
+
+void TForm1::FormActivate() { Edit1->setFocus(Qt::ActiveWindowFocusReason); }
+
+void TForm1::Edit1KeyPress(const QKeyEvent& event) {
+  if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) return;
+  const QByteArray utf8 = Edit1->text().toUtf8();
+  const tonestaff::Cp950Result big5 =
+      tonestaff::Utf8ToCp950(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  inputText_ = tonestaff::KeepDoubleByte(tonestaff::TrimControl(big5.big5));
+  Edit1->clear();
+  tonestaff::ProcessInput(*tables_, inputText_, *runs_);
+}
+
+void TForm1::BitBtn1Click() { close(); }
+
+void TForm1::BitBtn2Click() { tonestaff::BuildTables(std::filesystem::path(".")); }
+
+bool TForm1::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) Guarded([this] { FormActivate(); });
+  return QWidget::event(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    Guarded([this, &key] { Edit1KeyPress(key); });
+  }
+  // The key goes on to the input line's own handling.
+  return QWidget::eventFilter(watched, event);
+}
+
+int RenderWindowPicture(const QString& file, const QString& text) {
+  bool failed = false;
+  SetErrorReporter([&failed](const QString&, const QString& message) {
+    std::cerr << "tonestaff: " << message.toStdString() << '\n';
+    failed = true;
+  });
+  int status = 0;
+  {
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    QCoreApplication::processEvents();
+    form.Edit1->setText(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(form.Edit1, &enter);
+    QCoreApplication::processEvents();
+    if (!form.grab().toImage().save(file)) {
+      std::cerr << "tonestaff: cannot write " << file.toStdString() << '\n';
+      status = 1;
+    }
+  }
+  SetErrorReporter({});
+  return status != 0 || failed ? 1 : 0;
+}

@@ -1,0 +1,99 @@
+// The main window: the big caption, the pinyin strip and six staff pictures
+// over an input line, an exit button and, below the visible area, the "TEST"
+// button that runs the table builder.
+#pragma once
+
+#include <array>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "display.h"
+
+class ImageBox;
+class QtCanvas;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tonestaff {
+class Tables;
+}
+
+// Where an error that leaves an event handler is shown. The default is a
+// message box with an OK button and a stop icon.
+using ErrorReporter = std::function<void(const QString& title, const QString& message)>;
+// An empty reporter restores the message box.
+void SetErrorReporter(ErrorReporter reporter);
+// The application's title, which error boxes carry.
+QString ApplicationTitle();
+// The text an error box shows: the message, with "." appended when its last
+// character sorts after ".".
+QString ErrorBoxText(const QString& message);
+// Reports an error the way the event loop's default handler does.
+void ShowException(const std::exception& error);
+
+// Maps the Windows font names the window asks for to installed faces, with a
+// Traditional Chinese face for the characters. Safe to call more than once.
+void InstallFontSubstitutions();
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Where the tables come from; the embedded tables by default.
+  using TableSource = std::function<const tonestaff::Tables&()>;
+
+  explicit TForm1(TableSource tables = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Controls, named as in the window's layout.
+  QLabel* lbChinese = nullptr;
+  ImageBox* imgTst = nullptr;
+  std::array<ImageBox*, tonestaff::kSlotCount> Img{};  // Img1 .. Img6
+  QFrame* Panel1 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  QPushButton* BitBtn2 = nullptr;
+  QLabel* lbPY1 = nullptr;
+  std::array<ImageBox*, tonestaff::kTonePictureCount> Image{};  // Image1 .. Image5
+
+  // Event handlers.
+  void FormCreate();
+  void FormActivate();
+  void Edit1KeyPress(const QKeyEvent& event);
+  void BitBtn1Click();
+  void BitBtn2Click();
+
+  // The display state of the last pass.
+  const tonestaff::SlotRuns& Display() const { return *runs_; }
+  // The last line taken from the input, as Big5 double-byte characters.
+  const std::string& InputText() const { return inputText_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+
+  TableSource tableSource_;
+  const tonestaff::Tables* tables_ = nullptr;  // none loaded: an empty set
+  std::unique_ptr<QtCanvas> canvas_;
+  std::unique_ptr<tonestaff::SlotRuns> runs_;
+  std::string inputText_;
+};
+
+// The application's main window.
+extern TForm1* Form1;
+
+// Shows the window offscreen as it looks after `text` was typed into the input
+// line and Enter pressed, and saves it to `file`. Errors go to standard error.
+// Gives 0 when the picture was written and no error occurred.
+int RenderWindowPicture(const QString& file, const QString& text);

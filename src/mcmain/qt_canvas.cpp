@@ -1,0 +1,80 @@
+#include "qt_canvas.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+
+#include "cp950.h"
+#include "image_box.h"
+
+namespace {
+
+QRect ToQRect(tonestaff::Rect r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+QString FromUtf8(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace
+
+QtCanvas::QtCanvas(ImageBox& strip, const std::array<ImageBox*, tonestaff::kSlotCount>& slotPictures,
+                   const std::array<ImageBox*, tonestaff::kTonePictureCount>& tonePictures,
+                   QLabel& caption, const QFont& pinyinFont, const QColor& textColor)
+    : strip_(strip),
+      slots_(slotPictures),
+      tonePictures_(tonePictures),
+      caption_(caption),
+      font_(pinyinFont),
+      textColor_(textColor) {}
+
+void QtCanvas::FillStrip(tonestaff::Rect r) {
+  QPainter painter(&strip_.pixels());
+  painter.fillRect(ToQRect(r), Qt::white);
+  painter.end();
+  strip_.changed();
+}
+
+void QtCanvas::DrawStripText(tonestaff::Point at, tonestaff::Rect clip, std::string_view utf8) {
+  QImage& image = strip_.pixels();
+  QPainter painter(&image);
+  const QRect box = ToQRect(clip);
+  painter.setClipRect(box);
+  // Opaque text output: the whole clip rectangle takes the background.
+  painter.fillRect(box, Qt::white);
+  painter.setFont(font_);
+  painter.setPen(textColor_);
+  const QFontMetrics metrics(font_, &image);
+  painter.drawText(QPoint(at.x, at.y + metrics.ascent()), FromUtf8(utf8));
+  painter.end();
+  strip_.changed();
+}
+
+int QtCanvas::StripTextWidth(std::string_view utf8) {
+  return QFontMetrics(font_, &strip_.pixels()).horizontalAdvance(FromUtf8(utf8));
+}
+
+void QtCanvas::SetPenWidth(int width) { penWidth_ = width; }
+
+void QtCanvas::MoveTo(tonestaff::Point p) { penPos_ = QPoint(p.x, p.y); }
+
+void QtCanvas::LineTo(tonestaff::Point p) {
+  const QPoint to(p.x, p.y);
+  QPainter painter(&strip_.pixels());
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(Qt::black, penWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawLine(penPos_, to);
+  painter.end();
+  penPos_ = to;
+  strip_.changed();
+}
+
+void QtCanvas::CopySlotPicture(int slot, int picture) {
+  if (slot < 0 || slot >= tonestaff::kSlotCount) return;
+  if (picture < 0 || picture >= tonestaff::kTonePictureCount) return;
+  slots_[static_cast<std::size_t>(slot)]->setPicture(
+      tonePictures_[static_cast<std::size_t>(picture)]->picture());
+}
+
+void QtCanvas::SetCaption(std::string_view big5) {
+  caption_.setText(QString::fromStdString(tonestaff::Cp950ToUtf8(big5)));
+}

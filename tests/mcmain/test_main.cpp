@@ -1,0 +1,18 @@
+// The window tests run offscreen in a fixed locale, with one application
+// object for all of them.
+#include <clocale>
+
+#include <QApplication>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("LC_ALL", "C.UTF-8");
+  std::setlocale(LC_ALL, "C.UTF-8");
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tonestaff"));
+  QLocale::setDefault(QLocale::c());
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,345 @@
+// The real window, driven offscreen: layout, display passes, keys, the
+// "TEST" button and the error box.
+#include <filesystem>
+
+#include <QFontInfo>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextLayout>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "image_box.h"
+#include "window_test_util.h"
+
+namespace tonestaff {
+namespace {
+
+using testing::AllWhite;
+using testing::B5;
+using testing::InkCount;
+using testing::Q;
+using testing::TonePicture;
+
+const Tables& FixtureTables() {
+  static const Tables tables = Tables::FromDirectory(FIXTURE_TABLES_DIR);
+  return tables;
+}
+
+// Types text into the input line as an input method commits it.
+void Commit(QLineEdit* edit, const QString& text) {
+  QInputMethodEvent event;
+  event.setCommitString(text);
+  QCoreApplication::sendEvent(edit, &event);
+}
+
+QString Caption(const TForm1& form) { return form.lbChinese->text(); }
+
+// The tone picture each slot shows, -1 for none of them.
+std::vector<int> SlotPictures(const TForm1& form) {
+  std::vector<int> out;
+  for (ImageBox* slot : form.Img) {
+    int found = -1;
+    for (int tone = 0; tone < 5 && found < 0; ++tone)
+      if (slot->picture() == TonePicture(tone)) found = tone;
+    out.push_back(found);
+  }
+  return out;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void Show(TForm1& form) {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  }
+  testing::RecordedErrors errors;
+};
+
+TEST_F(WindowTest, LayoutFollowsTheDesign) {
+  TForm1 form(&FixtureTables);
+  EXPECT_STREQ(form.metaObject()->className(), "TForm1");
+  EXPECT_EQ(form.windowTitle(), Q("五線譜，學聲調"));
+  EXPECT_EQ(form.size(), QSize(521, 336));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the window cannot be resized";
+  struct Place {
+    const char* name;
+    QRect rect;
+    bool visible;
+  } places[] = {
+      {"lbChinese", {21, 16, 480, 90}, true},   {"imgTst", {21, 108, 480, 43}, true},
+      {"Img1", {21, 153, 80, 80}, true},        {"Img6", {421, 153, 80, 80}, true},
+      {"Panel1", {0, 256, 521, 3}, true},       {"Label3", {16, 288, 50, 20}, true},
+      {"Edit1", {72, 280, 233, 31}, true},      {"BitBtn1", {392, 280, 107, 33}, true},
+      {"BitBtn2", {16, 336, 121, 41}, true},    {"lbPY1", {144, 424, 58, 26}, false},
+      {"Image1", {104, 496, 80, 80}, false},    {"Image5", {424, 496, 80, 80}, false},
+  };
+  form.show();
+  for (const Place& p : places) {
+    auto* w = form.findChild<QWidget*>(QLatin1String(p.name));
+    ASSERT_NE(w, nullptr) << p.name;
+    EXPECT_EQ(w->geometry(), p.rect) << p.name;
+    EXPECT_EQ(w->isVisible(), p.visible) << p.name;
+  }
+  EXPECT_EQ(form.Label3->text(), Q("輸入:"));
+  EXPECT_EQ(form.BitBtn1->text(), Q("退出"));
+  EXPECT_EQ(form.BitBtn2->text(), QStringLiteral("TEST"));
+  EXPECT_EQ(form.Panel1->focusPolicy(), Qt::NoFocus);
+  struct FontOf {
+    QWidget* widget;
+    const char* family;
+    int pixels;
+  } fonts[] = {{&form, "Times New Roman", 18},       {form.lbChinese, "Times New Roman", 80},
+               {form.Label3, "細明體", 20},           {form.Edit1, "細明體", 23},
+               {form.lbPY1, "Times New Roman", 23}};
+  for (const FontOf& f : fonts) {
+    EXPECT_EQ(f.widget->font().family(), Q(f.family)) << f.widget->objectName().toStdString();
+    EXPECT_EQ(f.widget->font().pixelSize(), f.pixels) << f.widget->objectName().toStdString();
+  }
+}
+
+TEST_F(WindowTest, ChineseIsDrawnInATraditionalFace) {
+  TForm1 form(&FixtureTables);
+  for (QWidget* w : std::initializer_list<QWidget*>{form.lbChinese, form.Edit1, form.Label3, form.BitBtn1}) {
+    QTextLayout layout(Q("聲調學不"), w->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const auto runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    for (const QGlyphRun& run : runs) {
+      const QString family = run.rawFont().familyName();
+      EXPECT_TRUE(family.contains(QLatin1String(" TW"), Qt::CaseInsensitive) ||
+                  family.contains(QLatin1String(" TC"), Qt::CaseInsensitive))
+          << w->objectName().toStdString() << " draws Chinese in " << family.toStdString();
+    }
+  }
+}
+
+TEST_F(WindowTest, StartupShowsTheStartupTextWithFocusInTheInputLine) {
+  TForm1 form(&FixtureTables);
+  // Before the window is shown: 五ˇ 線ˋ 譜ˇ 學ˊ 聲　調ˋ, each with its staff.
+  EXPECT_EQ(Caption(form), Q("五線譜學聲調"));
+  EXPECT_EQ(SlotPictures(form), (std::vector<int>{3, 4, 3, 2, 1, 4}));
+  for (int k = 0; k < 6; ++k) EXPECT_GT(InkCount(form.imgTst->picture(), QRect(80 * k + 10, 10, 60, 33)), 0) << k;
+  Show(form);
+  EXPECT_EQ(QApplication::focusWidget(), form.Edit1);
+  EXPECT_TRUE(errors.messages.isEmpty());
+
+  // What the window shows is what its controls hold.
+  const QImage shown = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown.copy(21, 108, 480, 43), form.imgTst->picture());
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(shown.copy(21 + 80 * k, 153, 80, 80), TonePicture(SlotPictures(form)[k]));
+  EXPECT_GT(InkCount(shown, QRect(21, 16, 480, 90)), 1000) << "the caption is drawn";
+}
+
+TEST_F(WindowTest, EnterShowsTheTypedCharactersAndClearsTheLine) {
+  TForm1 form(&FixtureTables);
+  Show(form);
+  // Letters, digits and blanks around the characters are dropped.
+  QTest::keyClicks(form.Edit1, QStringLiteral("  ab "));
+  Commit(form.Edit1, Q("不識時務"));
+  QTest::keyClicks(form.Edit1, QStringLiteral(" 12 "));
+  QTest::keyClick(form.Edit1, Qt::Key_Return);
+
+  EXPECT_EQ(form.Edit1->text(), QString());
+  EXPECT_EQ(form.InputText(), B5("不識時務"));
+  // The word row gives 不 its tone 2 inside 不識時務; two slots stay free.
+  EXPECT_EQ(Caption(form), Q("不識時務　　"));
+  EXPECT_EQ(SlotPictures(form), (std::vector<int>{2, 4, 2, 4, 0, 0}));
+  const QImage strip = form.imgTst->picture();
+  for (int k = 0; k < 4; ++k) EXPECT_GT(InkCount(strip, QRect(80 * k + 10, 10, 60, 33)), 0) << k;
+  EXPECT_TRUE(AllWhite(strip, QRect(320, 0, 160, 43))) << "blanked slots";
+  EXPECT_EQ(QApplication::focusWidget(), form.Edit1);
+}
+
+TEST_F(WindowTest, PassesFillBlankAndDropSlots) {
+  TForm1 form(&FixtureTables);
+  Show(form);
+  struct Case {
+    const char* name;
+    const char* typed;
+    const char* caption;
+    std::vector<int> pictures;
+  } cases[] = {
+      // 明 has no reading: a blank in the caption, no pinyin, the empty staff.
+      {"no reading", "明女", "　女　　　　", {0, 3, 0, 0, 0, 0}},
+      {"nothing but letters", "abc 12", "　　　　　　", {0, 0, 0, 0, 0, 0}},
+      {"seven characters: the seventh is dropped", "五線譜學聲調五", "五線譜學聲調", {3, 4, 3, 2, 1, 4}},
+      {"Enter on an empty line", "", "　　　　　　", {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Commit(form.Edit1, Q(c.typed));
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    EXPECT_EQ(Caption(form), Q(c.caption));
+    EXPECT_EQ(SlotPictures(form), c.pictures);
+    const QImage strip = form.imgTst->picture();
+    for (int k = 0; k < 6; ++k) {
+      const bool shown = c.pictures[static_cast<std::size_t>(k)] != 0;
+      EXPECT_EQ(AllWhite(strip, QRect(80 * k, 0, 80, 43)), !shown) << "slot " << k;
+    }
+  }
+  EXPECT_TRUE(errors.messages.isEmpty());
+}
+
+TEST(ErrorBoxText, AppendsAFullStopAfterCharactersThatSortAfterIt) {
+  struct Case {
+    const char* message;
+    const char* shown;
+  } cases[] = {
+      {"Cannot open file cizu.txt", "Cannot open file cizu.txt."},
+      {"Done.", "Done."},
+      {"", ""},
+      {"what?!", "what?!"},      // "!" sorts before "."
+      {"a/b/", "a/b/."},          // "/" sorts after "."
+      {"'不x' is bad 值", "'不x' is bad 值."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(Q(c.message)), Q(c.shown)) << c.message;
+}
+
+// Shows the first message box that opens while `action` runs, then presses OK.
+struct SeenBox {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+};
+SeenBox PressOkOnBox(const std::function<void()>& action) {
+  SeenBox seen;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  timer.start();
+  action();
+  return seen;
+}
+
+TEST_F(WindowTest, AnErrorShowsAStopBoxAndTheWindowGoesOn) {
+  // The index row of 不 has no number: the lookup of 不 fails.
+  const Tables broken = testing::RowTables({"3,0,不識時務ˊbuˋshiˊshiˋwu"}, {"不x", "不1"},
+                                           {"不ˋbu", "識ˋshi", "時ˊshi", "務ˋwu", "女ˇnv"});
+  TForm1 form([&]() -> const Tables& { return broken; });
+  Show(form);
+  SetErrorReporter({});  // the real box
+  const SeenBox box = PressOkOnBox([&] {
+    Commit(form.Edit1, Q("女不"));
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+  });
+  EXPECT_EQ(box.text, QStringLiteral("'x' is not a valid integer value."));
+  EXPECT_EQ(box.title, ApplicationTitle());
+  EXPECT_EQ(box.title, QStringLiteral("tonestaff"));
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+  // The window goes on: the next line is shown.
+  Commit(form.Edit1, Q("女"));
+  QTest::keyClick(form.Edit1, Qt::Key_Return);
+  EXPECT_EQ(Caption(form), Q("女　　　　　"));
+  EXPECT_EQ(form.Edit1->text(), QString());
+}
+
+TEST_F(WindowTest, AnErrorWhileCreatingIsShownAndTheWindowStillOpens) {
+  TForm1 form([]() -> const Tables& { throw ConvertError("'1x' is not a valid integer value"); });
+  ASSERT_EQ(errors.messages, QStringList{QStringLiteral("'1x' is not a valid integer value.")});
+  EXPECT_EQ(errors.titles, QStringList{ApplicationTitle()});
+  Show(form);
+  EXPECT_EQ(SlotPictures(form), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+  Commit(form.Edit1, Q("女"));
+  QTest::keyClick(form.Edit1, Qt::Key_Return);
+  EXPECT_EQ(Caption(form), Q("　　　　　　")) << "no tables: no readings";
+}
+
+// Runs the hidden builder button from the keyboard in a scratch directory.
+class TestButton : public WindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path().toStdString());
+  }
+  void TearDown() override { std::filesystem::current_path(previous); }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  QTemporaryDir dir;
+  std::filesystem::path previous;
+};
+
+TEST_F(TestButton, TabReachesTheHiddenButtonAndSpaceOrEnterRunsIt) {
+  TForm1 form(&FixtureTables);
+  Show(form);
+  ASSERT_EQ(QApplication::focusWidget(), form.Edit1);
+  QTest::keyClick(form.Edit1, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form.BitBtn2);
+
+  // No input files: the error, and nothing written.
+  QTest::keyClick(form.BitBtn2, Qt::Key_Space);
+  QTest::keyClick(form.BitBtn2, Qt::Key_Return);
+  EXPECT_EQ(errors.messages, QStringList(2, QStringLiteral("Cannot open file cizu.txt.")));
+  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(form.isVisible());
+
+  std::filesystem::copy_file(FIXTURE_SOURCE_DIR "/danzi.txt", "danzi.txt");
+  std::filesystem::copy_file(FIXTURE_SOURCE_DIR "/cizu.txt", "cizu.txt");
+  QTest::keyClick(form.BitBtn2, Qt::Key_Space);
+  EXPECT_EQ(errors.messages.size(), 2);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"cizu.txt", "czlists.txt", "danzi.txt", "multi_sort.txt",
+                                               "single.txt", "sl_danzi.txt"}));
+  // The builder leaves the display alone.
+  EXPECT_EQ(Caption(form), Q("五線譜學聲調"));
+
+  // Tab goes round to the exit button, then back to the input line.
+  QTest::keyClick(form.BitBtn2, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form.BitBtn1);
+  QTest::keyClick(form.BitBtn1, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form.Edit1);
+}
+
+TEST_F(WindowTest, ExitButtonClosesTheWindow) {
+  TForm1 form(&FixtureTables);
+  Show(form);
+  QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(errors.messages.isEmpty());
+}
+
+TEST(RenderOption, WritesThePictureOfTheWindowAfterTheTypedLine) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("window.png"));
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the option goes offscreen by itself
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(TONESTAFF_PATH), {QStringLiteral("--render"), file, Q("不"), Q("識時務")});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+  const QImage shown = QImage(file).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), QSize(521, 336));
+  // The arguments are joined by a space, which is dropped: four slots filled.
+  const QImage strip = shown.copy(21, 108, 480, 43);
+  for (int k = 0; k < 4; ++k) EXPECT_GT(InkCount(strip, QRect(80 * k + 10, 10, 60, 33)), 0) << k;
+  EXPECT_TRUE(AllWhite(strip, QRect(320, 0, 160, 43)));
+  for (int k = 0; k < 4; ++k) EXPECT_NE(shown.copy(21 + 80 * k, 153, 80, 80), TonePicture(0)) << k;
+  for (int k = 4; k < 6; ++k) EXPECT_EQ(shown.copy(21 + 80 * k, 153, 80, 80), TonePicture(0)) << k;
+}
+
+}  // namespace
+}  // namespace tonestaff

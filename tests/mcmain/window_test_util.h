@@ -1,0 +1,57 @@
+// Helpers for the window tests: pixels, fixture tables and a recording
+// error reporter.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include "mcmain.h"
+#include "test_util.h"
+
+namespace tonestaff::testing {
+
+inline bool IsInk(QRgb pixel) { return qGray(pixel) < 160; }
+
+// Pixels darker than the ink threshold inside a rectangle.
+inline int InkCount(const QImage& image, const QRect& area) {
+  int count = 0;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) count += IsInk(image.pixel(x, y));
+  return count;
+}
+
+inline bool AllWhite(const QImage& image, const QRect& area) {
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) return false;
+  return true;
+}
+
+inline QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+inline QImage TonePicture(int tone) {
+  return Rgb(QImage(QStringLiteral(":/pictures/tone%1.bmp").arg(tone)));
+}
+
+inline QString Q(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// Collects reported errors instead of showing a box, for one test's life.
+class RecordedErrors {
+ public:
+  RecordedErrors() {
+    SetErrorReporter([this](const QString& title, const QString& message) {
+      titles << title;
+      messages << message;
+    });
+  }
+  ~RecordedErrors() { SetErrorReporter({}); }
+  QStringList titles, messages;
+};
+
+}  // namespace tonestaff::testing
