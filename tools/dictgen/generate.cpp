@@ -1,0 +1,425 @@
+#include "generate.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+namespace dictgen {
+namespace {
+
+using Text = std::u32string;
+
+// Readings of one character gathered from all sources.
+struct CharReadings {
+  std::vector<std::pair<Syllable, double>> terra;  // Terra's rows in file order, weight -1 when none
+  std::vector<Syllable> mandarin;                  // Unihan kMandarin (Taiwan value last)
+  std::vector<Syllable> fallback;                  // other single-character readings, in source order
+  std::set<Syllable> known;                        // every reading a source gives
+  std::optional<Syllable> taiwanNote;              // CC-CEDICT's Taiwan reading of the character
+  std::map<Syllable, int> wordUse;                 // how many Terra words read it so
+  std::map<Syllable, int> cedictUse;               // how many CC-CEDICT words read it so
+  std::optional<Syllable> def;
+};
+
+struct Word {
+  Text text;
+  std::vector<Syllable> syllables;
+};
+
+// One reading of a word as a source gives it.
+struct Variant {
+  std::vector<Syllable> syllables;
+  double weight = -1;
+  int rank = 0;  // 0: Taiwan note, 1: Terra (or its Taiwan-form copy), 2: other CC-CEDICT words
+  std::size_t order = 0;
+};
+
+bool IsNumeral(char32_t c) {
+  return std::u32string_view(U"\u3007\u96f6\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b\u4e5d\u5341\u767e"
+                             U"\u5343\u842c\u5104\u5169")  // 〇零一二三四五六七八九十百千萬億兩
+             .find(c) != std::u32string_view::npos;
+}
+
+// CC-CEDICT writes 一 and 不 in their base tones; the word list gives the
+// spoken ones, as Terra does: 不 before a fourth tone is bu2; 一 is yi2
+// before a fourth tone and yi4 before the others, except inside a number
+// or after 第 (一一, 十一, 第一) and at the end of the word.
+void ApplySandhi(const std::u32string& text, std::vector<Syllable>& syl) {
+  constexpr char32_t kYi = U'\u4e00', kBu = U'\u4e0d', kDi = U'\u7b2c';
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const int next = syl[i + 1].tone;
+    if (text[i] == kBu && syl[i].letters == "bu" && syl[i].tone == 4 && next == 4) {
+      syl[i].tone = 2;
+    } else if (text[i] == kYi && syl[i].letters == "yi" && syl[i].tone == 1 && next != 0 &&
+               !IsNumeral(text[i + 1]) && !(i > 0 && (IsNumeral(text[i - 1]) || text[i - 1] == kDi))) {
+      syl[i].tone = next == 4 ? 2 : 4;
+    }
+  }
+}
+
+class Generator {
+ public:
+  Generator(const Sources& s, const Conversions& c, const Options& o) : src_(s), conv_(c), opt_(o) {}
+
+  Dictionary Run() {
+    CollectTaiwanNotes();
+    CollectCharacters();
+    CollectWordVariants();
+    ChooseDefaults();
+    CollectCedictWords();
+    ChooseWords();
+    if (opt_.pruneWords) PruneWords();
+    return Write();
+  }
+
+ private:
+  // CC-CEDICT single characters whose whole entry has a Taiwan pronunciation
+  // note: in Taiwan the character reads so wherever the source reads it the
+  // mainland way.
+  void CollectTaiwanNotes() {
+    if (!src_.cedict || opt_.charNotes == Options::CharNotes::None) return;
+    for (const CedictEntry& e : src_.cedict->entries) {
+      // A name's note (法 Fa3 in 法國) says nothing about the common word.
+      if (!e.taiwan || e.text.size() != 1 || e.properNoun || e.syllables[0] == (*e.taiwan)[0]) continue;
+      if (!chars_[e.text[0]].taiwanNote) chars_[e.text[0]].taiwanNote = (*e.taiwan)[0];
+      cedictNotes_[e.text[0]].emplace(e.syllables[0], (*e.taiwan)[0]);
+      if (opt_.charNotes == Options::CharNotes::Full) notes_[e.text[0]].emplace(e.syllables[0], (*e.taiwan)[0]);
+    }
+  }
+
+  using Notes = std::map<char32_t, std::map<Syllable, Syllable>>;
+
+  // The reading with the character notes applied (Full mode; CC-CEDICT's
+  // own words always take its notes).
+  Syllable Taiwan(char32_t c, const Syllable& s, const Notes* notes = nullptr) const {
+    if (!notes) notes = &notes_;
+    auto it = notes->find(c);
+    if (it == notes->end()) return s;
+    auto jt = it->second.find(s);
+    return jt == it->second.end() ? s : jt->second;
+  }
+
+  std::vector<Syllable> Taiwan(const Text& text, const std::vector<Syllable>& syl,
+                               const Notes* notes = nullptr) const {
+    std::vector<Syllable> out;
+    for (std::size_t i = 0; i < text.size(); ++i) out.push_back(Taiwan(text[i], syl[i], notes));
+    return out;
+  }
+
+  void CollectCharacters() {
+    for (const Entry& e : src_.terra.chars) {
+      CharReadings& r = chars_[e.text[0]];
+      Syllable s = Taiwan(e.text[0], e.syllables[0]);
+      auto same = std::find_if(r.terra.begin(), r.terra.end(), [&](const auto& p) { return p.first == s; });
+      if (same == r.terra.end()) {
+        r.terra.emplace_back(s, e.weight);
+      } else if (e.weight >= 0) {
+        same->second = std::max(same->second, 0.0) + e.weight;  // two readings merged by a Taiwan note
+      }
+      r.known.insert(s);
+    }
+    for (const auto& [cp, u] : src_.unihan) {
+      if (u.mandarin.empty() && u.others.empty()) continue;
+      CharReadings& r = chars_[cp];
+      for (const Syllable& s : u.mandarin) {
+        r.mandarin.push_back(Taiwan(cp, s));
+        r.known.insert(r.mandarin.back());
+      }
+      for (const Syllable& s : u.others) {
+        r.fallback.push_back(Taiwan(cp, s));
+        r.known.insert(r.fallback.back());
+      }
+    }
+    if (src_.cedict) {
+      for (const CedictEntry& e : src_.cedict->entries) {
+        if (e.text.size() != 1) {
+          for (std::size_t i = 0; i < e.text.size(); ++i) ++chars_[e.text[i]].cedictUse[e.syllables[i]];
+          continue;
+        }
+        CharReadings& r = chars_[e.text[0]];
+        r.fallback.push_back(e.taiwan ? (*e.taiwan)[0] : Taiwan(e.text[0], e.syllables[0]));
+        r.known.insert(r.fallback.back());
+      }
+    }
+    // A character that code page 950 lacks lends its readings to its Taiwan
+    // standard form (爲 to 為): they become other readings of that form.
+    std::vector<std::pair<char32_t, Syllable>> lent;
+    for (const auto& [cp, r] : chars_) {
+      if (Big5(cp)) continue;
+      Text tw = conv_.toTaiwan(Text(1, cp));
+      if (tw.size() != 1 || tw[0] == cp || !Big5(tw[0])) continue;
+      for (const auto& [s, w] : r.terra) lent.emplace_back(tw[0], s);
+    }
+    for (const auto& [cp, s] : lent) chars_[cp].known.insert(s);
+  }
+
+  const std::string* Big5(char32_t cp) {
+    auto it = big5_.find(cp);
+    if (it == big5_.end()) {
+      std::optional<std::string> b = conv_.toBig5(cp);
+      it = big5_.emplace(cp, b && b->size() == 2 ? *b : std::string()).first;
+    }
+    return it->second.empty() ? nullptr : &it->second;
+  }
+
+  // A word's reading, and the same for its Taiwan standard form.
+  void AddVariant(const Text& text, std::vector<Syllable> syl, double weight, int rank) {
+    variants_[text].push_back(Variant{syl, weight, rank, variantOrder_++});
+    Text tw = conv_.toTaiwan(text);
+    if (tw != text && tw.size() == text.size())
+      variants_[tw].push_back(Variant{std::move(syl), weight, rank, variantOrder_++});
+  }
+
+  void CollectWordVariants() {
+    for (const Entry& e : src_.terra.phrases) {
+      std::vector<Syllable> syl = Taiwan(e.text, e.syllables);
+      for (std::size_t i = 0; i < e.text.size(); ++i) ++chars_[e.text[i]].wordUse[syl[i]];
+      AddVariant(e.text, std::move(syl), e.weight, 1);
+    }
+  }
+
+  // The Taiwan readings of CC-CEDICT's word notes and, when asked, its words.
+  // In its words a character whose default is the Taiwan reading of a note
+  // takes that reading where CC-CEDICT gives the mainland one.
+  void CollectCedictWords() {
+    if (!src_.cedict) return;
+    for (const CedictEntry& e : src_.cedict->entries) {
+      if (e.text.size() < 2) continue;
+      if (e.taiwan && opt_.wordNotes) {
+        std::vector<Syllable> tw = *e.taiwan;
+        ApplySandhi(e.text, tw);
+        AddVariant(e.text, std::move(tw), -1, 0);
+      }
+      if (!opt_.cedictPhrases) continue;
+      std::vector<Syllable> syl = Taiwan(e.text, e.syllables);
+      ApplySandhi(e.text, syl);
+      for (std::size_t i = 0; i < e.text.size(); ++i) {
+        Syllable tw = Taiwan(e.text[i], syl[i], &cedictNotes_);
+        const Syllable* d = Default(e.text[i]);
+        if (d && *d == tw) syl[i] = tw;
+      }
+      AddVariant(e.text, std::move(syl), -1, 2);
+    }
+  }
+
+  void ChooseDefaults() {
+    for (auto& [cp, r] : chars_) {
+      if (!r.terra.empty()) {
+        double best = -1;
+        for (const auto& [s, w] : r.terra) best = std::max(best, std::max(w, 0.0));
+        // Among Terra's readings of the highest weight: one that CC-CEDICT
+        // gives as Taiwan's, then Unihan's (Taiwan) value, then the one most
+        // Terra words use, then Terra's order.
+        auto count = [](const std::map<Syllable, int>& m, const Syllable& s) {
+          auto it = m.find(s);
+          return it == m.end() ? 0 : it->second;
+        };
+        auto rank = [&](const Syllable& s) {
+          const bool taiwanValue = r.mandarin.size() == 2 && r.mandarin.back() == s;
+          const bool unihanValue = r.mandarin.size() == 1 && r.mandarin.front() == s;
+          const int used = count(r.cedictUse, s);
+          if (opt_.tieBreak == Options::TieBreak::CedictUse)
+            return std::make_tuple(r.taiwanNote == s, taiwanValue, used, unihanValue, count(r.wordUse, s));
+          return std::make_tuple(r.taiwanNote == s, taiwanValue || unihanValue, 0, false, used);
+        };
+        const Syllable* pick = nullptr;
+        for (const auto& [s, w] : r.terra) {
+          if (std::max(w, 0.0) != best) continue;
+          if (!pick || rank(s) > rank(*pick)) pick = &s;
+        }
+        r.def = *pick;
+      } else if (!r.mandarin.empty()) {
+        r.def = r.mandarin.back();
+      } else if (!r.fallback.empty()) {
+        r.def = r.fallback.front();
+      } else if (!r.wordUse.empty()) {
+        auto most = std::max_element(r.wordUse.begin(), r.wordUse.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+        r.def = most->first;
+      }
+    }
+  }
+
+  const Syllable* Default(char32_t cp) const {
+    auto it = chars_.find(cp);
+    return it == chars_.end() || !it->second.def ? nullptr : &*it->second.def;
+  }
+
+  int Agreement(const Text& text, const std::vector<Syllable>& syl) const {
+    int n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const Syllable* d = Default(text[i]);
+      n += d && *d == syl[i];
+    }
+    return n;
+  }
+
+  // One reading per word: a Taiwan note wins; else the heaviest Terra
+  // variant; without weights the one that agrees most with the default
+  // readings; CC-CEDICT's plain reading only for a word Terra lacks.
+  void ChooseWords() {
+    for (auto& [text, vs] : variants_) {
+      bool big5 = true;
+      for (char32_t c : text) big5 = big5 && Big5(c) && Default(c);
+      if (!big5) continue;
+      int bestRank = 3;
+      for (const Variant& v : vs) bestRank = std::min(bestRank, v.rank);
+      const Variant* pick = nullptr;
+      auto key = [&](const Variant& v) { return std::make_tuple(v.weight, Agreement(text, v.syllables)); };
+      for (const Variant& v : vs) {
+        if (v.rank != bestRank) continue;
+        if (!pick || key(v) > key(*pick)) pick = &v;
+      }
+      reference_.push_back(Word{text, pick->syllables});
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (pick->syllables[i] != *Default(text[i])) {
+          kept_.push_back(reference_.size() - 1);
+          break;
+        }
+      }
+    }
+    counts_.candidateWords = kept_.size();
+  }
+
+  // The word rows the table builder makes for a set of words, in the order
+  // the lookup tries them: per key character, by "Before,After,Word+Syllables".
+  struct Row {
+    std::string order;
+    std::size_t word;  // index into reference_
+    int before, after;
+  };
+
+  std::unordered_map<char32_t, std::vector<Row>> MakeRows(const std::vector<std::size_t>& words) {
+    std::unordered_map<char32_t, std::vector<Row>> rows;
+    for (std::size_t w : words) {
+      const Word& word = reference_[w];
+      std::string tail;
+      for (char32_t c : word.text) tail += *Big5(c);
+      for (const Syllable& s : word.syllables) tail += Big5Syllable(s);
+      const int n = static_cast<int>(word.text.size());
+      for (int i = 0; i < n; ++i) {
+        if (word.syllables[i] == *Default(word.text[i])) continue;
+        rows[word.text[i]].push_back(
+            Row{std::to_string(i) + "," + std::to_string(n - 1 - i) + "," + tail, w, i, n - 1 - i});
+      }
+    }
+    for (auto& [k, v] : rows)
+      std::sort(v.begin(), v.end(), [](const Row& a, const Row& b) { return a.order < b.order; });
+    return rows;
+  }
+
+  // Reads every source word with the lookup's walk over the given words and
+  // scores each word by how many syllables its matches made right minus how
+  // many they made wrong, compared with the default readings.
+  std::map<std::size_t, long> Simulate(const std::vector<std::size_t>& words) {
+    auto rows = MakeRows(words);
+    std::map<std::size_t, long> gain;
+    counts_.simulatedSyllables = counts_.simulatedWrong = 0;
+    for (const Word& ref : reference_) {
+      const Text& t = ref.text;
+      const int n = static_cast<int>(t.size());
+      std::vector<bool> right(n);
+      for (int i = 0; i < n; ++i) right[i] = *Default(t[i]) == ref.syllables[i];
+      int base = 0;
+      for (int i = 0; i < n; ++i) {
+        auto it = rows.find(t[i]);
+        if (it == rows.end()) continue;
+        for (const Row& row : it->second) {
+          if (row.before > i - base || row.after > n - 1 - i) continue;
+          const Word& w = reference_[row.word];
+          if (t.compare(i - row.before, w.text.size(), w.text) != 0) continue;
+          long delta = 0;
+          for (int k = 0; k < static_cast<int>(w.text.size()); ++k) {
+            const int p = i - row.before + k;
+            const bool now = w.syllables[k] == ref.syllables[p];
+            delta += static_cast<long>(now) - static_cast<long>(right[p]);
+            right[p] = now;
+          }
+          gain[row.word] += delta;
+          base = i + row.after + 1;
+          i = base - 1;
+          break;
+        }
+      }
+      counts_.simulatedSyllables += n;
+      for (int i = 0; i < n; ++i) counts_.simulatedWrong += !right[i];
+    }
+    return gain;
+  }
+
+  // Drops the words whose matches, over all source words, make more
+  // syllables wrong than right (a short word that wins inside longer words
+  // where its characters read otherwise), until no such word is left.
+  void PruneWords() {
+    for (int round = 0; round < 20; ++round) {
+      auto gain = Simulate(kept_);
+      std::vector<std::size_t> next;
+      for (std::size_t w : kept_) {
+        auto it = gain.find(w);
+        if (it == gain.end() || it->second >= 0) next.push_back(w);
+      }
+      if (next.size() == kept_.size()) break;
+      kept_ = std::move(next);
+    }
+    counts_.prunedWords = counts_.candidateWords - kept_.size();
+  }
+
+  Dictionary Write() {
+    Dictionary d;
+    std::map<std::string, std::set<Syllable>> used;  // readings the kept words use, by Big5 character
+    std::set<std::string> cizu;
+    for (std::size_t w : kept_) {
+      const Word& word = reference_[w];
+      std::string line;
+      for (char32_t c : word.text) line += *Big5(c);
+      for (std::size_t i = 0; i < word.text.size(); ++i) {
+        line += Big5Syllable(word.syllables[i]);
+        used[*Big5(word.text[i])].insert(word.syllables[i]);
+      }
+      cizu.insert(line);
+    }
+    d.cizu.assign(cizu.begin(), cizu.end());
+    std::map<std::string, const CharReadings*> byCode;
+    for (const auto& [cp, r] : chars_)
+      if (r.def && Big5(cp) && IsHan(cp)) byCode.emplace(*Big5(cp), &r);
+    for (const auto& [ch, r] : byCode) {
+      d.danzi.push_back(ch + Big5Syllable(*r->def));
+      std::set<Syllable> others = r->known;
+      auto u = used.find(ch);
+      if (u != used.end()) others.insert(u->second.begin(), u->second.end());
+      others.erase(*r->def);
+      for (const Syllable& s : others) d.danzi.push_back(ch + Big5Syllable(s));
+    }
+    d.counts = counts_;
+    d.counts.characters = byCode.size();
+    d.counts.readingRows = d.danzi.size();
+    d.counts.words = d.cizu.size();
+    return d;
+  }
+
+  static bool IsHan(char32_t c) {
+    return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF) ||
+           c == 0x3007;
+  }
+
+  const Sources& src_;
+  const Conversions& conv_;
+  const Options& opt_;
+  Notes notes_, cedictNotes_;
+  std::size_t variantOrder_ = 0;
+  std::map<char32_t, CharReadings> chars_;
+  std::map<char32_t, std::string> big5_;
+  std::map<Text, std::vector<Variant>> variants_;
+  std::vector<Word> reference_;
+  std::vector<std::size_t> kept_;
+  Counts counts_;
+};
+
+}  // namespace
+
+Dictionary Generate(const Sources& sources, const Conversions& conv, const Options& options) {
+  return Generator(sources, conv, options).Run();
+}
+
+}  // namespace dictgen
