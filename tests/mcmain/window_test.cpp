@@ -68,6 +68,7 @@ TEST_F(WindowTest, LayoutFollowsTheDesign) {
   EXPECT_EQ(form.windowTitle(), Q("五線譜，學聲調"));
   EXPECT_EQ(form.size(), QSize(521, 336));
   EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the window cannot be resized";
+  EXPECT_FALSE(form.windowIcon().availableSizes().isEmpty()) << "the icon is compiled in";
   struct Place {
     const char* name;
     QRect rect;
