@@ -64,10 +64,14 @@ int main(int argc, char** argv) {
       WriteLiteral(out, "kSlDanzi", tonestaff::ReadFile(tablesDir / tonestaff::kSlDanziFile));
       out << "std::string_view View(const char* text, std::size_t size) { return {text, size - 1}; }\n\n"
              "}  // namespace\n\n"
+             "TableTexts EmbeddedTableTexts() {\n"
+             "  return {View(kCzlists, sizeof kCzlists), View(kMultiSort, sizeof kMultiSort),\n"
+             "          View(kSlDanzi, sizeof kSlDanzi)};\n}\n\n"
              "const Tables& EmbeddedTables() {\n"
-             "  static const Tables tables = Tables::FromStaticText(View(kCzlists, sizeof kCzlists),\n"
-             "                                                      View(kMultiSort, sizeof kMultiSort),\n"
-             "                                                      View(kSlDanzi, sizeof kSlDanzi));\n"
+             "  static const Tables tables = [] {\n"
+             "    const TableTexts t = EmbeddedTableTexts();\n"
+             "    return Tables::FromStaticText(t.czlists, t.multiSort, t.slDanzi);\n"
+             "  }();\n"
              "  return tables;\n}\n\n}  // namespace tonestaff\n";
       if (!out.flush()) throw tonestaff::FileError("Cannot create file " + output.string());
     }

@@ -127,7 +127,14 @@ class Tables {
   FirstRows firstReading_, firstIndex_;
 };
 
-// The tables compiled into the programs (generated from data/ by the builder).
+// The tables compiled into the programs (generated from data/ by the builder),
+// loaded on first use.
 const Tables& EmbeddedTables();
+
+// The compiled-in text of the three tables.
+struct TableTexts {
+  std::string_view czlists, multiSort, slDanzi;
+};
+TableTexts EmbeddedTableTexts();
 
 }  // namespace tonestaff
