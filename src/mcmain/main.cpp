@@ -10,7 +10,14 @@
 
 int main(int argc, char** argv) {
   const bool render = argc >= 2 && std::string_view(argv[1]) == "--render";
-  if (render && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (render) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, Qt's warnings about the missing desktop session are noise;
+    // the picture's own errors are printed by the window's reporter.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+      if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
+    });
+  }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tonestaff"));

@@ -340,6 +340,12 @@ TEST(RenderOption, WritesThePictureOfTheWindowAfterTheTypedLine) {
   EXPECT_TRUE(AllWhite(strip, QRect(320, 0, 160, 43)));
   for (int k = 0; k < 4; ++k) EXPECT_NE(shown.copy(21 + 80 * k, 153, 80, 80), TonePicture(0)) << k;
   for (int k = 4; k < 6; ++k) EXPECT_EQ(shown.copy(21 + 80 * k, 153, 80, 80), TonePicture(0)) << k;
+
+  // A picture that cannot be written is a failure.
+  program.start(QStringLiteral(TONESTAFF_PATH), {QStringLiteral("--render"), dir.filePath(QStringLiteral("no/such/dir.png")), Q("不")});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_TRUE(program.readAllStandardError().contains("cannot write"));
 }
 
 }  // namespace
