@@ -33,17 +33,24 @@ std::string LongLine(std::size_t characters) {
   return line;
 }
 
-void BM_LoadTables(benchmark::State& state) {
-  const TableTexts texts = EmbeddedTableTexts();
+void BM_LoadTablesFromText(benchmark::State& state) {
+  // Tables read from files (--tables) are split and indexed when loaded; the
+  // compiled-in ones need no such work.
+  const Tables& embedded = EmbeddedTables();
+  auto join = [](const RowList& rows) {
+    std::string text;
+    for (auto row : rows) (text += row) += "\r\n";
+    return text;
+  };
+  const std::string czlists = join(embedded.CizuList()), multiSort = join(embedded.BuinIndex()),
+                    slDanzi = join(embedded.DanziList());
   for (auto _ : state) {
-    Tables t = Tables::FromStaticText(texts.czlists, texts.multiSort, texts.slDanzi);
+    Tables t = Tables::FromText(czlists, multiSort, slDanzi);
     benchmark::DoNotOptimize(t);
   }
-  state.counters["rows"] = static_cast<double>(EmbeddedTables().DanziList().size() +
-                                               EmbeddedTables().CizuList().size() +
-                                               EmbeddedTables().BuinIndex().size());
+  state.SetBytesProcessed(state.iterations() * static_cast<long long>(czlists.size() + multiSort.size() + slDanzi.size()));
 }
-BENCHMARK(BM_LoadTables)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadTablesFromText)->Unit(benchmark::kMicrosecond);
 
 void BM_LookupReading(benchmark::State& state) {
   const Tables& t = EmbeddedTables();

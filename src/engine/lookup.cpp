@@ -1,5 +1,7 @@
 #include "lookup.h"
 
+#include <algorithm>
+
 namespace tonestaff {
 
 ReadingResult LookupReading(const Tables& tables, std::string_view ch) {
@@ -47,29 +49,24 @@ std::vector<ReadingResult> ReadingsOfWord(const CizuRow& row) {
   return readings;
 }
 
-namespace {
-
-// The first row of the range whose word stands in the input around the
-// character just walked (the consumed-th, 1-based). Every row of the range is
-// parsed in turn, so a bad number in it stops the walk.
-std::optional<CizuRow> MatchWordAt(const Tables& tables, const PolyphoneRange& range,
-                                   std::string_view input, long long consumed, long long remaining) {
-  const auto& rows = tables.CizuList();
-  const long long end = std::min<long long>(range.RangeEnd, static_cast<long long>(rows.size()));
-  for (long long i = std::max(range.RangeStart, 0); i < end; ++i) {
-    if (!tables.CizuRowUsable(static_cast<std::size_t>(i))) continue;
-    CizuRow row = ParseCizuRow(rows[static_cast<std::size_t>(i)]);
-    // Negative counts describe no word; trying them could match nothing and
-    // stall the walk.
-    if (row.Before < 0 || row.After < 0) continue;
-    if (!(row.Before < consumed && row.After <= remaining)) continue;
-    const long long wordBytes = 2 * (static_cast<long long>(row.Before) + row.After + 1);
-    if (SubStr(input, 2 * (consumed - row.Before) - 1, wordBytes) == row.Word) return row;
+std::optional<std::size_t> MatchWordAt(const Tables& tables, const PolyphoneRange& range, std::string_view input,
+                                       long long consumed, long long remaining) {
+  // Each shape (Before, After) that fits around the character gives one
+  // window of the input to look up; the lowest row found is the one a scan
+  // of the range in order would meet first.
+  const RangeWords& words = tables.WordsOfRange(range.RangeStart, range.RangeEnd);
+  std::optional<std::size_t> best;
+  for (const auto& shape : words.shapes) {
+    if (!(shape.before < consumed && shape.after <= remaining)) continue;
+    const auto offset = static_cast<std::size_t>(2 * (consumed - shape.before - 1));
+    const auto length = 2 * (static_cast<std::size_t>(shape.before) + static_cast<std::size_t>(shape.after) + 1);
+    const auto found = shape.firstRow.find(input.substr(offset, length));
+    if (found != shape.firstRow.end() && (!best || found->second < *best)) best = found->second;
   }
-  return std::nullopt;
+  // A scan would have stopped at a row with a bad number before reaching it.
+  if (words.firstBadRow && (!best || *words.firstBadRow < *best)) throw ConvertError(words.badMessage);
+  return best;
 }
-
-}  // namespace
 
 void ProcessInput(const Tables& tables, std::string_view inputText, SegmentSink& sink) {
   sink.BeginSlots();
@@ -83,8 +80,9 @@ void ProcessInput(const Tables& tables, std::string_view inputText, SegmentSink&
     --remaining;
     const auto range = FindPolyphoneRange(tables, ch);
     if (!range) continue;
-    const auto row = MatchWordAt(tables, *range, input, consumed, remaining);
-    if (!row) continue;
+    const auto matched = MatchWordAt(tables, *range, input, consumed, remaining);
+    if (!matched) continue;
+    const auto row = std::optional<CizuRow>(ParseCizuRow(tables.CizuList()[*matched]));
     const std::string prefix = SubStr(input, 1, 2 * (consumed - row->Before - 1));
     if (!prefix.empty()) sink.ShowSingleRun(prefix);
     sink.ShowWordRun(*row);

@@ -34,6 +34,13 @@ struct PolyphoneRange {
 // it. Nothing when ch is not a key. Throws ConvertError on a bad number.
 std::optional<PolyphoneRange> FindPolyphoneRange(const Tables& tables, std::string_view ch);
 
+// The row number of the first word row of the range whose word stands in the
+// input around its consumed-th character (1-based), with `remaining`
+// characters after it, as a scan of the range in order finds it. Throws
+// ConvertError when the scan would meet a row with a bad number first.
+std::optional<std::size_t> MatchWordAt(const Tables& tables, const PolyphoneRange& range, std::string_view input,
+                                       long long consumed, long long remaining);
+
 // The readings a word row gives its characters, in order: per character its
 // mark (tone code) and the ASCII letters after it, used as written.
 std::vector<ReadingResult> ReadingsOfWord(const CizuRow& row);

@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <limits>
 
 namespace tonestaff {
 
-int StrToInt(std::string_view text) {
+namespace {
+
+std::optional<int> TryStrToInt(std::string_view text) {
   std::string_view digits = text;
   while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
   bool negative = false;
@@ -15,17 +18,28 @@ int StrToInt(std::string_view text) {
     negative = digits.front() == '-';
     digits.remove_prefix(1);
   }
+  if (digits.empty()) return std::nullopt;
   long long value = 0;
-  bool ok = !digits.empty();
   for (char c : digits) {
-    if (c < '0' || c > '9') { ok = false; break; }
+    if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
-    if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) { ok = false; break; }
+    if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return std::nullopt;
   }
   if (negative) value = -value;
-  if (ok && (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())) ok = false;
-  if (!ok) throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
+  if (value > std::numeric_limits<int>::max()) return std::nullopt;
   return static_cast<int>(value);
+}
+
+std::string NotAnInteger(std::string_view text) {
+  return "'" + std::string(text) + "' is not a valid integer value";
+}
+
+}  // namespace
+
+int StrToInt(std::string_view text) {
+  const auto value = TryStrToInt(text);
+  if (!value) throw ConvertError(NotAnInteger(text));
+  return *value;
 }
 
 ReadingRowParts SplitReadingRow(std::string_view row) {
@@ -41,18 +55,36 @@ bool HasCizuSeparators(std::string_view row) {
   return first != std::string_view::npos && row.find(',', first + 1) != std::string_view::npos;
 }
 
-CizuRow ParseCizuRow(std::string_view row) {
+std::optional<CizuRowView> ViewCizuRow(std::string_view row) {
   const auto first = row.find(',');
   const auto second = first == std::string_view::npos ? first : row.find(',', first + 1);
-  if (second == std::string_view::npos) throw std::invalid_argument("word row without two separators");
-  CizuRow r;
-  r.Before = StrToInt(row.substr(0, first));
-  r.After = StrToInt(row.substr(first + 1, second - first - 1));
-  const long long p = static_cast<long long>(second) + 1;  // 1-based position of the second ","
-  const long long wordBytes = 2 * (static_cast<long long>(r.Before) + r.After + 1);
-  r.Word = SubStr(row, p + 1, wordBytes);
-  r.Syllables = SubStr(row, p + wordBytes + 1, 100);
+  if (second == std::string_view::npos) return std::nullopt;
+  CizuRowView r;
+  const std::string_view before = row.substr(0, first);
+  const std::string_view after = row.substr(first + 1, second - first - 1);
+  const auto b = TryStrToInt(before);
+  const auto a = b ? TryStrToInt(after) : std::nullopt;
+  if (!b || !a) {
+    r.error = NotAnInteger(b ? after : before);
+    return r;
+  }
+  r.Before = *b;
+  r.After = *a;
+  // The word is the 2 x (Before + After + 1) bytes after the second ",", the
+  // syllables at most 100 bytes after it; both stop at the end of the row.
+  const std::string_view rest = row.substr(second + 1);
+  const long long wordBytes = std::max(0LL, 2 * (static_cast<long long>(r.Before) + r.After + 1));
+  const std::size_t w = static_cast<std::size_t>(std::min<long long>(wordBytes, static_cast<long long>(rest.size())));
+  r.Word = rest.substr(0, w);
+  r.Syllables = rest.substr(w, 100);
   return r;
+}
+
+CizuRow ParseCizuRow(std::string_view row) {
+  auto view = ViewCizuRow(row);
+  if (!view) throw std::invalid_argument("word row without two separators");
+  if (!view->error.empty()) throw ConvertError(view->error);
+  return {view->Before, view->After, std::string(view->Word), std::string(view->Syllables)};
 }
 
 std::vector<std::string_view> SplitLineViews(std::string_view text) {
@@ -86,30 +118,33 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 Tables::Tables() = default;
 
-Tables Tables::FromStaticText(std::string_view czlists, std::string_view multiSort, std::string_view slDanzi) {
+Tables Tables::FromStatic(const StaticTable& czlists, const StaticTable& multiSort, const StaticTable& slDanzi) {
   Tables t;
-  t.cizu_ = SplitLineViews(czlists);
-  t.index_ = SplitLineViews(multiSort);
-  t.danzi_ = SplitLineViews(slDanzi);
-  t.BuildIndexes();
+  t.cizu_ = czlists.rows;
+  t.index_ = multiSort.rows;
+  t.danzi_ = slDanzi.rows;
+  t.firstIndex_ = multiSort.first;
+  t.firstReading_ = slDanzi.first;
   return t;
 }
 
 Tables Tables::FromText(std::string_view czlists, std::string_view multiSort, std::string_view slDanzi) {
-  // One copy holds the three texts; the rows point into it.
-  std::string_view texts[3] = {czlists, multiSort, slDanzi};
+  // One copy holds the three texts' rows run together.
+  auto storage = std::make_shared<Storage>();
+  const std::string_view texts[3] = {czlists, multiSort, slDanzi};
+  RowList lists[3];
   std::size_t offsets[3];
-  std::string all;
   for (int i = 0; i < 3; ++i) {
-    // A zero byte ends a text, as it ends a file read as text.
-    if (const auto nul = texts[i].find('\0'); nul != std::string_view::npos) texts[i] = texts[i].substr(0, nul);
-    offsets[i] = all.size();
-    all.append(texts[i]);
+    offsets[i] = storage->text.size();
+    for (auto row : SplitLineViews(texts[i])) {
+      storage->text.append(row);
+      storage->ends[i].push_back(static_cast<std::uint32_t>(storage->text.size() - offsets[i]));
+    }
   }
-  auto storage = std::make_shared<const std::string>(std::move(all));
-  const std::string_view view = *storage;
-  Tables t = FromStaticText(view.substr(offsets[0], texts[0].size()), view.substr(offsets[1], texts[1].size()),
-                            view.substr(offsets[2], texts[2].size()));
+  for (int i = 0; i < 3; ++i) lists[i] = RowList(storage->text.data() + offsets[i], storage->ends[i].data(), storage->ends[i].size());
+  storage->firstIndex = MakeFirstRowIndex(lists[1]);
+  storage->firstReading = MakeFirstRowIndex(lists[2]);
+  Tables t = FromStatic({lists[0], {}}, {lists[1], storage->firstIndex.view()}, {lists[2], storage->firstReading.view()});
   t.storage_ = std::move(storage);
   return t;
 }
@@ -121,41 +156,94 @@ Tables Tables::FromDirectory(const std::filesystem::path& dir) {
   return FromText(czlists, multiSort, ReadFile(dir / "sl_danzi.txt"));
 }
 
-void Tables::FirstRows::Add(std::string_view key, std::size_t row) {
-  if (key.size() == 2) {
-    if (byCode_.empty()) byCode_.assign(1u << 16, 0);
-    auto& slot = byCode_[static_cast<unsigned char>(key[0]) << 8 | static_cast<unsigned char>(key[1])];
-    if (slot == 0) slot = static_cast<std::uint32_t>(row + 1);
-  } else {
-    other_.try_emplace(std::string(key), row);
+FirstRowIndexData MakeFirstRowIndex(const RowList& rows) {
+  FirstRowIndexData index;
+  index.directory.assign(256, 0);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string_view key = rows[i].substr(0, 2);
+    if (key.size() != 2) continue;  // found by a scan, see Find
+    auto& page = index.directory[static_cast<unsigned char>(key[0])];
+    if (page == 0) {
+      index.pages.resize(index.pages.size() + 256, 0);
+      page = static_cast<std::uint16_t>(index.pages.size() / 256);
+    }
+    auto& slot = index.pages[(page - 1u) * 256u + static_cast<unsigned char>(key[1])];
+    if (slot == 0) slot = static_cast<std::uint32_t>(i + 1);
   }
+  return index;
 }
 
-std::optional<std::size_t> Tables::FirstRows::Find(std::string_view key) const {
-  if (key.size() == 2) {
-    if (byCode_.empty()) return std::nullopt;
-    const auto slot = byCode_[static_cast<unsigned char>(key[0]) << 8 | static_cast<unsigned char>(key[1])];
-    if (slot == 0) return std::nullopt;
-    return slot - 1;
-  }
-  const auto it = other_.find(std::string(key));
-  if (it == other_.end()) return std::nullopt;
-  return it->second;
+std::optional<std::size_t> FirstRowIndex::Find(std::string_view key) const {
+  if (key.size() != 2 || directory.empty()) return std::nullopt;
+  const std::uint16_t page = directory[static_cast<unsigned char>(key[0])];
+  if (page == 0) return std::nullopt;
+  const std::uint32_t slot = pages[(page - 1u) * 256u + static_cast<unsigned char>(key[1])];
+  if (slot == 0) return std::nullopt;
+  return slot - 1;
 }
 
-void Tables::BuildIndexes() {
-  for (std::size_t i = 0; i < danzi_.size(); ++i) firstReading_.Add(danzi_[i].substr(0, 2), i);
-  for (std::size_t i = 0; i < index_.size(); ++i) firstIndex_.Add(index_[i].substr(0, 2), i);
-  cizuUsable_.assign(cizu_.size(), false);
-  rejectedCizu_ = 0;
-  for (std::size_t i = 0; i < cizu_.size(); ++i) {
-    cizuUsable_[i] = HasCizuSeparators(cizu_[i]);
-    if (!cizuUsable_[i]) ++rejectedCizu_;
+namespace {
+
+// Keys that are not two bytes long come only from malformed rows or a cut-off
+// character; they are found as a scan finds them.
+std::optional<std::size_t> FindFirstRow(const RowList& rows, const FirstRowIndex& index, std::string_view key) {
+  if (key.size() == 2) return index.Find(key);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].substr(0, 2) == key) return i;
   }
+  return std::nullopt;
 }
 
-std::optional<std::size_t> Tables::FirstReadingRow(std::string_view ch) const { return firstReading_.Find(ch); }
+}  // namespace
 
-std::optional<std::size_t> Tables::FirstIndexRow(std::string_view ch) const { return firstIndex_.Find(ch); }
+std::optional<std::size_t> Tables::FirstReadingRow(std::string_view ch) const {
+  return FindFirstRow(danzi_, firstReading_, ch);
+}
+
+std::optional<std::size_t> Tables::FirstIndexRow(std::string_view ch) const {
+  return FindFirstRow(index_, firstIndex_, ch);
+}
+
+std::size_t Tables::RejectedCizuRows() const {
+  std::size_t rejected = 0;
+  for (auto row : cizu_) rejected += !HasCizuSeparators(row);
+  return rejected;
+}
+
+const RangeWords& Tables::WordsOfRange(int start, int end) const {
+  const std::uint64_t id = static_cast<std::uint64_t>(static_cast<std::uint32_t>(start)) << 32 |
+                           static_cast<std::uint32_t>(end);
+  auto& cached = ranges_[id];
+  if (cached) return *cached;
+  auto words = std::make_shared<RangeWords>();
+  const long long last = std::min<long long>(end, static_cast<long long>(cizu_.size()));
+  for (long long i = std::max(start, 0); i < last; ++i) {
+    const auto row = static_cast<std::size_t>(i);
+    auto view = ViewCizuRow(cizu_[row]);
+    if (!view) continue;
+    if (!view->error.empty()) {
+      if (!words->firstBadRow) {
+        words->firstBadRow = row;
+        words->badMessage = view->error;
+      }
+      continue;
+    }
+    // Negative counts and cut-off words describe nothing that can stand in a line.
+    if (view->Before < 0 || view->After < 0) continue;
+    if (view->Word.size() != 2 * (static_cast<std::size_t>(view->Before) + static_cast<std::size_t>(view->After) + 1)) {
+      continue;
+    }
+    auto shape = std::find_if(words->shapes.begin(), words->shapes.end(), [&](const RangeWords::Shape& s) {
+      return s.before == view->Before && s.after == view->After;
+    });
+    if (shape == words->shapes.end()) {
+      words->shapes.push_back({view->Before, view->After, {}});
+      shape = words->shapes.end() - 1;
+    }
+    shape->firstRow.try_emplace(view->Word, row);
+  }
+  cached = std::move(words);
+  return *cached;
+}
 
 }  // namespace tonestaff

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,6 +72,18 @@ bool HasCizuSeparators(std::string_view row);
 // when the row has no two separators.
 CizuRow ParseCizuRow(std::string_view row);
 
+// The fields of a word row as views into it, without converting errors into
+// exceptions: `error` holds the conversion message of a bad number.
+struct CizuRowView {
+  int Before = 0;
+  int After = 0;
+  std::string_view Word;
+  std::string_view Syllables;
+  std::string error;
+};
+// Nothing when the row has no two separators.
+std::optional<CizuRowView> ViewCizuRow(std::string_view row);
+
 // Lines of a text: ends at CR, LF or CR LF; a final line without an end
 // counts; empty lines are kept; a zero byte ends the text.
 std::vector<std::string> SplitLines(std::string_view text);
@@ -80,61 +93,125 @@ std::vector<std::string_view> SplitLineViews(std::string_view text);
 // Reads a whole file; throws FileError "Cannot open file <name>".
 std::string ReadFile(const std::filesystem::path& path);
 
+// The word rows of one index range, ready for matching: for each shape
+// (Before, After) the first row of every word, and the first row whose
+// numbers do not convert.
+struct RangeWords {
+  struct Shape {
+    int before = 0, after = 0;
+    std::unordered_map<std::string_view, std::size_t> firstRow;  // word -> row
+  };
+  std::vector<Shape> shapes;
+  std::optional<std::size_t> firstBadRow;
+  std::string badMessage;  // the conversion error of that row
+};
+
+// The rows of one table over a text holding them run together: row i is the
+// text from ends[i - 1] (0 for the first) to ends[i]. Plain offsets, so that
+// compiled-in tables need no start-up work and are paged in as they are read.
+class RowList {
+ public:
+  RowList() = default;
+  RowList(const char* text, const std::uint32_t* ends, std::size_t count) : text_(text), ends_(ends), count_(count) {}
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  std::string_view operator[](std::size_t i) const {
+    const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+    return {text_ + begin, ends_[i] - begin};
+  }
+
+  class iterator {
+   public:
+    iterator(const RowList* rows, std::size_t i) : rows_(rows), i_(i) {}
+    std::string_view operator*() const { return (*rows_)[i_]; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator==(const iterator& o) const { return i_ == o.i_; }
+
+   private:
+    const RowList* rows_;
+    std::size_t i_;
+  };
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, count_}; }
+
+ private:
+  const char* text_ = nullptr;
+  const std::uint32_t* ends_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// The first row of every two-byte key of a table, as a scan from the top finds
+// it: a directory by lead byte (0 for none, else page number + 1) and pages of
+// 256 entries by trail byte (row + 1, 0 for none).
+struct FirstRowIndex {
+  std::span<const std::uint16_t> directory;  // 256 entries, or empty
+  std::span<const std::uint32_t> pages;
+
+  std::optional<std::size_t> Find(std::string_view key) const;
+};
+
+// Builds the index of a table's rows into owned vectors.
+struct FirstRowIndexData {
+  std::vector<std::uint16_t> directory;
+  std::vector<std::uint32_t> pages;
+  FirstRowIndex view() const { return {directory, pages}; }
+};
+FirstRowIndexData MakeFirstRowIndex(const RowList& rows);
+
+// A compiled-in table: its rows and, for the reading table and the index,
+// the first-row index made when the program was built.
+struct StaticTable {
+  RowList rows;
+  FirstRowIndex first;
+};
+
 class Tables {
  public:
   Tables();
   // Rows in the order of the three files' contents; the text is copied.
   static Tables FromText(std::string_view czlists, std::string_view multiSort,
                          std::string_view slDanzi);
-  // The same over text that lives as long as the program (the compiled-in
-  // tables): the rows point into it, nothing is copied.
-  static Tables FromStaticText(std::string_view czlists, std::string_view multiSort,
-                               std::string_view slDanzi);
+  // Tables that live as long as the program (the compiled-in ones): nothing
+  // is copied or computed.
+  static Tables FromStatic(const StaticTable& czlists, const StaticTable& multiSort, const StaticTable& slDanzi);
   // sl_danzi.txt, czlists.txt and multi_sort.txt of a directory.
   static Tables FromDirectory(const std::filesystem::path& dir);
 
-  const std::vector<std::string_view>& DanziList() const { return danzi_; }
-  const std::vector<std::string_view>& CizuList() const { return cizu_; }
-  const std::vector<std::string_view>& BuinIndex() const { return index_; }
+  const RowList& DanziList() const { return danzi_; }
+  const RowList& CizuList() const { return cizu_; }
+  const RowList& BuinIndex() const { return index_; }
 
   // Row number of the first reading row of a character, if any.
   std::optional<std::size_t> FirstReadingRow(std::string_view ch) const;
   // Row number of the first index row whose key is ch, if any.
   std::optional<std::size_t> FirstIndexRow(std::string_view ch) const;
-  bool CizuRowUsable(std::size_t row) const { return row < cizuUsable_.size() && cizuUsable_[row]; }
-  std::size_t RejectedCizuRows() const { return rejectedCizu_; }
+  // A word row without its two "," separators is never matched.
+  bool CizuRowUsable(std::size_t row) const { return row < cizu_.size() && HasCizuSeparators(cizu_[row]); }
+  std::size_t RejectedCizuRows() const;
+
+  // The words of word-table rows [start, end), made on first use and kept.
+  const RangeWords& WordsOfRange(int start, int end) const;
 
  private:
-  // First row of each key, as a scan from the top finds it: two-byte keys in
-  // a table addressed by their 16-bit value, other keys (only in malformed
-  // rows) in a map.
-  class FirstRows {
-   public:
-    void Add(std::string_view key, std::size_t row);
-    std::optional<std::size_t> Find(std::string_view key) const;
-
-   private:
-    std::vector<std::uint32_t> byCode_;  // row + 1, 0 for none
-    std::unordered_map<std::string, std::size_t> other_;
+  // Text, row ends and indexes made at run time; copies of a Tables share them.
+  struct Storage {
+    std::string text;
+    std::vector<std::uint32_t> ends[3];
+    FirstRowIndexData firstReading, firstIndex;
   };
 
-  void BuildIndexes();
-
-  std::shared_ptr<const std::string> storage_;  // the copied text, when not static
-  std::vector<std::string_view> danzi_, cizu_, index_;
-  std::vector<bool> cizuUsable_;
-  std::size_t rejectedCizu_ = 0;
-  FirstRows firstReading_, firstIndex_;
+  std::shared_ptr<const Storage> storage_;
+  RowList danzi_, cizu_, index_;
+  FirstRowIndex firstReading_, firstIndex_;
+  // The tables are read by one thread; the ranges met so far.
+  mutable std::unordered_map<std::uint64_t, std::shared_ptr<const RangeWords>> ranges_;
 };
 
-// The tables compiled into the programs (generated from data/ by the builder),
-// loaded on first use.
+// The tables compiled into the programs (generated from data/ by the builder).
 const Tables& EmbeddedTables();
-
-// The compiled-in text of the three tables.
-struct TableTexts {
-  std::string_view czlists, multiSort, slDanzi;
-};
-TableTexts EmbeddedTableTexts();
 
 }  // namespace tonestaff

@@ -167,13 +167,13 @@ TEST(IndexedLookup, AgreesWithAScanOnTheEmbeddedTables) {
   const Tables& t = EmbeddedTables();
   auto scanReading = [&](const std::string& ch) -> std::optional<std::size_t> {
     for (std::size_t i = 0; i < t.DanziList().size(); ++i) {
-      if (SubStr(t.DanziList()[i], 1, 2) == ch) return i;
+      if (t.DanziList()[i].substr(0, 2) == ch) return i;
     }
     return std::nullopt;
   };
   auto scanIndex = [&](const std::string& ch) -> std::optional<std::size_t> {
     for (std::size_t i = 0; i < t.BuinIndex().size(); ++i) {
-      if (IndexRowKey(t.BuinIndex()[i]) == ch) return i;
+      if (t.BuinIndex()[i].substr(0, 2) == ch) return i;
     }
     return std::nullopt;
   };
@@ -187,6 +187,57 @@ TEST(IndexedLookup, AgreesWithAScanOnTheEmbeddedTables) {
     }
   }
   EXPECT_EQ(checked, 126 * 191);
+}
+
+// The first matching row as a scan of the range in order finds it.
+std::optional<std::size_t> ScanMatch(const Tables& t, const PolyphoneRange& range, std::string_view input,
+                                     long long consumed, long long remaining) {
+  const long long end = std::min<long long>(range.RangeEnd, static_cast<long long>(t.CizuList().size()));
+  for (long long i = std::max(range.RangeStart, 0); i < end; ++i) {
+    const auto n = static_cast<std::size_t>(i);
+    if (!t.CizuRowUsable(n)) continue;
+    const auto row = ViewCizuRow(t.CizuList()[n]);
+    if (!row->error.empty()) throw ConvertError(row->error);
+    if (row->Before < 0 || row->After < 0 || row->Before >= consumed || row->After > remaining) continue;
+    const auto length = static_cast<std::size_t>(2 * (row->Before + row->After + 1));
+    if (input.substr(static_cast<std::size_t>(2 * (consumed - row->Before - 1)), length) == row->Word) return n;
+  }
+  return std::nullopt;
+}
+
+TEST(IndexedLookup, WordMatchAgreesWithAScanOnTheEmbeddedTables) {
+  const Tables& t = EmbeddedTables();
+  // Every word of the word table, each between two characters of the reading table.
+  std::string input;
+  for (std::size_t i = 0; i < t.CizuList().size(); ++i) {
+    input += ParseCizuRow(t.CizuList()[i]).Word;
+    input += SubStr(t.DanziList()[(i * 7919) % t.DanziList().size()], 1, 2);
+  }
+  const long long chars = static_cast<long long>(input.size() / 2);
+  std::size_t matches = 0;
+  for (long long consumed = 1; consumed <= chars; ++consumed) {
+    const auto range = FindPolyphoneRange(t, SubStr(input, 2 * consumed - 1, 2));
+    if (!range) continue;
+    // A stretch of the line around the character, as the walk sees it after a restart.
+    const long long from = std::max(0LL, consumed - 12);
+    const std::string_view window = std::string_view(input).substr(static_cast<std::size_t>(2 * from), 48);
+    const long long at = consumed - from;
+    const long long after = static_cast<long long>(window.size() / 2) - at;
+    const auto indexed = MatchWordAt(t, *range, window, at, after);
+    ASSERT_EQ(indexed, ScanMatch(t, *range, window, at, after)) << consumed;
+    matches += indexed.has_value();
+  }
+  EXPECT_GT(matches, t.CizuList().size() / 2);
+}
+
+TEST(IndexedLookup, BadNumberIsMetWhereAScanMeetsIt) {
+  // The bad row lies between two good ones: a match before it wins, one after it does not.
+  const Tables t = RowTables({"0,1,行人ˊhangˊren", "1,x,行", "1,0,銀行ˊyinˊhang"}, {"行0", "行3"},
+                             {"行ˊxing", "人ˊren", "銀ˊyin"});
+  const PolyphoneRange range{0, 3};
+  EXPECT_EQ(MatchWordAt(t, range, B5("行人"), 1, 1), 0u);
+  EXPECT_THROW(MatchWordAt(t, range, B5("銀行"), 2, 0), ConvertError);
+  EXPECT_THROW(MatchWordAt(t, range, B5("行行"), 1, 1), ConvertError);
 }
 
 }  // namespace
