@@ -107,8 +107,14 @@ TEST_F(WindowTest, LayoutFollowsTheDesign) {
 
 TEST_F(WindowTest, ChineseIsDrawnInATraditionalFace) {
   TForm1 form(&FixtureTables);
-  for (QWidget* w : std::initializer_list<QWidget*>{form.lbChinese, form.Edit1, form.Label3, form.BitBtn1}) {
-    QTextLayout layout(Q("聲調學不"), w->font());
+  // The caption, the input line, its prompt, a button and message boxes.
+  const std::pair<const char*, QFont> fonts[] = {{"lbChinese", form.lbChinese->font()},
+                                                 {"Edit1", form.Edit1->font()},
+                                                 {"Label3", form.Label3->font()},
+                                                 {"BitBtn1", form.BitBtn1->font()},
+                                                 {"message box", QApplication::font("QMessageBox")}};
+  for (const auto& [name, font] : fonts) {
+    QTextLayout layout(Q("聲調學不"), font);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
@@ -118,7 +124,7 @@ TEST_F(WindowTest, ChineseIsDrawnInATraditionalFace) {
       const QString family = run.rawFont().familyName();
       EXPECT_TRUE(family.contains(QLatin1String(" TW"), Qt::CaseInsensitive) ||
                   family.contains(QLatin1String(" TC"), Qt::CaseInsensitive))
-          << w->objectName().toStdString() << " draws Chinese in " << family.toStdString();
+          << name << " draws Chinese in " << family.toStdString();
     }
   }
 }
