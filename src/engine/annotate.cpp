@@ -43,6 +43,19 @@ std::string ReadingToken(const ReadingResult& r, bool marks) {
   return pinyin + static_cast<char>('0' + (r.CurTone == 0 ? 5 : r.CurTone));
 }
 
+std::uint16_t LineAnnotator::DoubleByteCode(char32_t cp) {
+  // Asked of iconv once per code point of the Basic Multilingual Plane;
+  // 0 in the cache means not asked yet (no double-byte code is 0 or 1).
+  if (cp > 0xFFFF) return kNoCode;
+  if (bmp_.empty()) bmp_.assign(0x10000, 0);
+  auto& cached = bmp_[cp];
+  if (cached == 0) {
+    const auto big5 = CodePointToCp950(cp);
+    cached = big5 && big5->size() == 2 ? CharCode(*big5) : kNoCode;
+  }
+  return cached;
+}
+
 std::string LineAnnotator::AnnotateLine(std::string_view utf8) {
   if (!IsValidUtf8(utf8)) throw EncodingError("the text is not valid UTF-8");
   std::string out;
@@ -61,9 +74,10 @@ std::string LineAnnotator::AnnotateLine(std::string_view utf8) {
   };
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t cp = NextCodePoint(utf8, pos);
-    const auto big5 = cp >= 0x80 ? CodePointToCp950(cp) : std::nullopt;
-    if (big5 && big5->size() == 2) {
-      run += *big5;
+    const std::uint16_t code = cp >= 0x80 ? DoubleByteCode(cp) : kNoCode;
+    if (code != kNoCode) {
+      run.push_back(static_cast<char>(code >> 8));
+      run.push_back(static_cast<char>(code & 0xFF));
     } else {
       flush();
       AppendToken(out, "-");

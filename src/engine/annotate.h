@@ -2,6 +2,7 @@
 // the same walk the window uses, but over the whole line with no slot limit.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,13 @@ class LineAnnotator {
   std::string AnnotateLine(std::string_view utf8);
 
  private:
+  static constexpr std::uint16_t kNoCode = 1;
+  // The double-byte Big5 code of a code point, or kNoCode.
+  std::uint16_t DoubleByteCode(char32_t cp);
+
   const Tables& tables_;
   bool marks_;
+  std::vector<std::uint16_t> bmp_;  // code point -> Big5 code, filled as met
 };
 
 }  // namespace tonestaff

@@ -23,6 +23,7 @@ std::optional<PolyphoneRange> FindPolyphoneRange(const Tables& tables, std::stri
   if (!k) return std::nullopt;
   const auto& index = tables.BuinIndex();
   PolyphoneRange range;
+  range.IndexRow = *k;
   range.RangeStart = IndexRowStart(index[*k]);
   // A table without the row after the key has no end bound: an empty range.
   range.RangeEnd = *k + 1 < index.size() ? IndexRowStart(index[*k + 1]) : range.RangeStart;
@@ -54,14 +55,22 @@ std::optional<std::size_t> MatchWordAt(const Tables& tables, const PolyphoneRang
   // Each shape (Before, After) that fits around the character gives one
   // window of the input to look up; the lowest row found is the one a scan
   // of the range in order would meet first.
-  const RangeWords& words = tables.WordsOfRange(range.RangeStart, range.RangeEnd);
+  const RangeWords& words = tables.WordsOfRange(range.IndexRow, range.RangeStart, range.RangeEnd);
   std::optional<std::size_t> best;
-  for (const auto& shape : words.shapes) {
-    if (!(shape.before < consumed && shape.after <= remaining)) continue;
-    const auto offset = static_cast<std::size_t>(2 * (consumed - shape.before - 1));
-    const auto length = 2 * (static_cast<std::size_t>(shape.before) + static_cast<std::size_t>(shape.after) + 1);
-    const auto found = shape.firstRow.find(input.substr(offset, length));
-    if (found != shape.firstRow.end() && (!best || found->second < *best)) best = found->second;
+  const long long key = consumed - 1;  // 0-based character index of the key
+  for (const int position : words.edgePositions) {
+    if (key + position < 0 || position > remaining) continue;
+    const auto edge = input.substr(static_cast<std::size_t>(2 * (key + position)), 2);
+    const auto candidates = words.shapesByEdge.find(EdgeKey(position, CharCode(edge)));
+    if (candidates == words.shapesByEdge.end()) continue;
+    for (const auto index : candidates->second) {
+      const auto& shape = words.shapes[index];
+      if (!(shape.before < consumed && shape.after <= remaining)) continue;
+      const auto offset = static_cast<std::size_t>(2 * (consumed - shape.before - 1));
+      const auto length = 2 * (static_cast<std::size_t>(shape.before) + static_cast<std::size_t>(shape.after) + 1);
+      const auto found = shape.firstRow.find(input.substr(offset, length));
+      if (found != shape.firstRow.end() && (!best || found->second < *best)) best = found->second;
+    }
   }
   // A scan would have stopped at a row with a bad number before reaching it.
   if (words.firstBadRow && (!best || *words.firstBadRow < *best)) throw ConvertError(words.badMessage);

@@ -28,6 +28,7 @@ ReadingResult LookupReading(const Tables& tables, std::string_view ch);
 struct PolyphoneRange {
   int RangeStart = 0;
   int RangeEnd = 0;  // exclusive
+  std::size_t IndexRow = 0;  // the key's row in the index
 };
 
 // The word-table rows of a key character, from its index row and the row after

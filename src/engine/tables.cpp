@@ -210,10 +210,9 @@ std::size_t Tables::RejectedCizuRows() const {
   return rejected;
 }
 
-const RangeWords& Tables::WordsOfRange(int start, int end) const {
-  const std::uint64_t id = static_cast<std::uint64_t>(static_cast<std::uint32_t>(start)) << 32 |
-                           static_cast<std::uint32_t>(end);
-  auto& cached = ranges_[id];
+const RangeWords& Tables::WordsOfRange(std::size_t indexRow, int start, int end) const {
+  if (ranges_.size() < index_.size()) ranges_.resize(index_.size());
+  auto& cached = ranges_.at(indexRow);
   if (cached) return *cached;
   auto words = std::make_shared<RangeWords>();
   const long long last = std::min<long long>(end, static_cast<long long>(cizu_.size()));
@@ -241,6 +240,14 @@ const RangeWords& Tables::WordsOfRange(int start, int end) const {
       shape = words->shapes.end() - 1;
     }
     shape->firstRow.try_emplace(view->Word, row);
+    const int position = EdgePosition(view->Before, view->After);
+    const auto edge = view->Word.substr(2 * static_cast<std::size_t>(view->Before + position), 2);
+    auto& candidates = words->shapesByEdge[EdgeKey(position, CharCode(edge))];
+    const auto index = static_cast<std::uint16_t>(shape - words->shapes.begin());
+    if (std::find(candidates.begin(), candidates.end(), index) == candidates.end()) candidates.push_back(index);
+    if (std::find(words->edgePositions.begin(), words->edgePositions.end(), position) == words->edgePositions.end()) {
+      words->edgePositions.push_back(position);
+    }
   }
   cached = std::move(words);
   return *cached;

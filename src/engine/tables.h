@@ -46,6 +46,11 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The 16-bit code of a two-byte character, for the edge filters.
+inline std::uint16_t CharCode(std::string_view ch) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(ch[0]) << 8 | static_cast<unsigned char>(ch[1]));
+}
+
 // Decimal integer as the row formats write it: optional sign and digits, with
 // blanks allowed around. Throws ConvertError "'<text>' is not a valid integer value".
 int StrToInt(std::string_view text);
@@ -102,9 +107,22 @@ struct RangeWords {
     std::unordered_map<std::string_view, std::size_t> firstRow;  // word -> row
   };
   std::vector<Shape> shapes;
+  // Most windows of the input fail on one character beside the key: the
+  // word's first character, or the one after the key when it comes first.
+  // For each such position (relative to the key) and character, the shapes
+  // whose words have it there.
+  std::vector<int> edgePositions;
+  std::unordered_map<std::uint32_t, std::vector<std::uint16_t>> shapesByEdge;
   std::optional<std::size_t> firstBadRow;
   std::string badMessage;  // the conversion error of that row
 };
+
+// The position of a shape's edge character relative to the key, and the
+// lookup key of a position and character in RangeWords::shapesByEdge.
+inline int EdgePosition(int before, int after) { return before > 0 ? -before : (after > 0 ? 1 : 0); }
+inline std::uint32_t EdgeKey(int position, std::uint16_t code) {
+  return static_cast<std::uint32_t>(position + 0x8000) << 16 | code;
+}
 
 // The rows of one table over a text holding them run together: row i is the
 // text from ends[i - 1] (0 for the first) to ends[i]. Plain offsets, so that
@@ -193,8 +211,9 @@ class Tables {
   bool CizuRowUsable(std::size_t row) const { return row < cizu_.size() && HasCizuSeparators(cizu_[row]); }
   std::size_t RejectedCizuRows() const;
 
-  // The words of word-table rows [start, end), made on first use and kept.
-  const RangeWords& WordsOfRange(int start, int end) const;
+  // The words of word-table rows [start, end), the range of index row
+  // `indexRow`, made on first use and kept.
+  const RangeWords& WordsOfRange(std::size_t indexRow, int start, int end) const;
 
  private:
   // Text, row ends and indexes made at run time; copies of a Tables share them.
@@ -208,7 +227,7 @@ class Tables {
   RowList danzi_, cizu_, index_;
   FirstRowIndex firstReading_, firstIndex_;
   // The tables are read by one thread; the ranges met so far.
-  mutable std::unordered_map<std::uint64_t, std::shared_ptr<const RangeWords>> ranges_;
+  mutable std::vector<std::shared_ptr<const RangeWords>> ranges_;  // by index row
 };
 
 // The tables compiled into the programs (generated from data/ by the builder).
