@@ -39,11 +39,15 @@ struct Options {
   bool wordNotes = true;       // CC-CEDICT "Taiwan pr." notes on words give those words' readings
   bool cedictPhrases = true;   // CC-CEDICT words that Terra lacks join the word list
   bool pruneWords = true;      // drop words that read the source words worse
+  bool wordsFollowNotes = true;    // Terra's words take a character note's Taiwan reading where it is the default
+  bool keyFirstCharacters = true;  // list default readings twice where longer words need a key
+  double rowsPerSyllable = 10;     // the most word rows a new key may add per source syllable it puts right
 };
 
 struct Counts {
   std::size_t characters = 0, readingRows = 0, words = 0, candidateWords = 0, prunedWords = 0;
   std::size_t simulatedSyllables = 0, simulatedWrong = 0;
+  std::size_t keyedDefaults = 0;
 };
 
 struct Dictionary {
