@@ -1,10 +1,14 @@
 // tonestaff: the window. `tonestaff --render FILE.png TEXT...` saves a picture
 // of the window after TEXT was typed and Enter pressed, without showing it.
+// `tonestaff --quit-after-first-frame` ends once the window has painted, for
+// timing the start.
 #include <iostream>
 #include <string_view>
 
 #include <QApplication>
+#include <QEvent>
 #include <QStringList>
+#include <QTimer>
 
 #include "mcmain.h"
 
@@ -34,6 +38,16 @@ int main(int argc, char** argv) {
 
   TForm1 form;
   Form1 = &form;
+  if (argc >= 2 && std::string_view(argv[1]) == "--quit-after-first-frame") {
+    // Quits from the event loop once the first paint has been handled.
+    struct FirstFrame : QObject {
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return false;
+      }
+    };
+    form.installEventFilter(new FirstFrame);
+  }
   form.show();
   return QApplication::exec();
 }
