@@ -150,7 +150,7 @@ void InstallFontSubstitutions() {
   // Traditional face, not whichever CJK face fontconfig prefers.
   const QString system = QApplication::font().family();
   if (!system.isEmpty() && QFont::substitutes(system).isEmpty()) {
-    QFont::insertSubstitutions(system, {QString::fromUtf8(kTraditionalSans), QString::fromUtf8(kTraditionalMing)});
+    QFont::insertSubstitutions(system, {QString::fromUtf8(kTraditionalMing), QString::fromUtf8(kTraditionalSans)});
   }
 }
 
