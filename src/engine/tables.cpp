@@ -110,7 +110,7 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::error_code ec;
   std::ifstream in;
   if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-  if (!in) throw FileError("Cannot open file " + path.filename().string());
+  if (!in.is_open() || !in) throw FileError("Cannot open file " + path.filename().string());
   std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw FileError("Cannot open file " + path.filename().string());
   return content;

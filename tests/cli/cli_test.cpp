@@ -118,6 +118,21 @@ TEST(Cli, Errors) {
   EXPECT_EQ(Cli({"annotate", "--tables", FIXTURE_TABLES_DIR}, "女\n\xFF\n").out, "nv3\n");
 }
 
+TEST(Cli, ZeroBytesAndHugeLines) {
+  // A zero byte is a character like any other that has no reading.
+  const CliRun zero = Cli({"annotate", "--tables", FIXTURE_TABLES_DIR}, std::string("女\0綠\n", 8));
+  EXPECT_EQ(zero.status, 0);
+  EXPECT_EQ(zero.out, "nv3 - lv4\n");
+  // A 10 MB line: every character gets its token.
+  std::string line;
+  while (line.size() < 10'000'000) line += "銀行a";
+  const CliRun huge = Cli({"annotate", "--tables", FIXTURE_TABLES_DIR}, line + "\n");
+  EXPECT_EQ(huge.status, 0);
+  const std::size_t groups = line.size() / 7;
+  EXPECT_EQ(huge.out.size(), groups * std::string("yin2 hang2 - ").size());
+  EXPECT_EQ(huge.out.substr(0, 20), "yin2 hang2 - yin2 ha");
+}
+
 TEST(Cli, BuildTablesWritesIntoTheDirectory) {
   TempDir dir;
   dir.Write("danzi.txt", tonestaff::ReadFile(FIXTURE_SOURCE_DIR "/danzi.txt"));

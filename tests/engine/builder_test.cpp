@@ -181,3 +181,54 @@ TEST(BuildTables, OutputThatCannotBeCreatedLeavesTheOldFileWhole) {
 
 }  // namespace
 }  // namespace tonestaff
+
+namespace tonestaff {
+namespace {
+
+using testing::B5;
+using testing::B5Lines;
+using testing::TempDir;
+
+TEST(BuildTables, BadInputsGetClearMessagesAndLoseNothing) {
+  // An input that is a directory cannot be read (regression: it read as empty).
+  {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "cizu.txt");
+    dir.Write("danzi.txt", B5Lines({"行ˊxing"}));
+    try {
+      BuildTables(dir.path());
+      ADD_FAILURE();
+    } catch (const FileError& e) {
+      EXPECT_STREQ(e.what(), "Cannot open file cizu.txt");
+    }
+  }
+  // An output directory that cannot hold files: the earlier outputs stay.
+  {
+    TempDir dir;
+    dir.Write("danzi.txt", B5Lines({"行ˊxing", "行ˊhang"}));
+    dir.Write("cizu.txt", B5Lines({"銀行ˊyinˊhang"}));
+    dir.Write("blocked", "a file, not a directory");
+    try {
+      BuildTables(dir.path(), dir.path() / "blocked");
+      ADD_FAILURE();
+    } catch (const FileError& e) {
+      EXPECT_STREQ(e.what(), "Cannot create file single.txt");
+    }
+    EXPECT_EQ(dir.Read("blocked"), "a file, not a directory");
+  }
+  // Malformed lines, a huge file and a zero byte (which ends the text, so
+  // the word after it is not read): rows come out for the words only.
+  {
+    std::string danzi = B5Lines({"行ˊxing", "行ˊhang"}) + "x\r\n\r\n\xA4\r\n";
+    for (int i = 0; i < 200000; ++i) danzi += B5("人ˊren") + "\r\n";
+    const std::string cizu = B5Lines({"銀行ˊyinˊhang"}) + "\xFF\xFF\xFF\r\n" + B5("銀") + std::string("\0", 1) +
+                             B5Lines({"行人ˊhangˊren"});
+    const BuilderOutput out = BuildFromText(danzi, cizu);
+    EXPECT_EQ(out.slDanzi.size(), 200005u);
+    EXPECT_EQ(out.czlists, testing::B5Rows({"1,0,銀行ˊyinˊhang"}));
+    EXPECT_EQ(out.multiSort, testing::B5Rows({"行0", "行1"}));
+  }
+}
+
+}  // namespace
+}  // namespace tonestaff

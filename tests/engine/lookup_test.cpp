@@ -129,6 +129,18 @@ TEST(ProcessInput, WalksTheWholeLineWithoutCuttingIt) {
   EXPECT_EQ(calls[3], "word:1,0,銀行ˊyinˊhang");
 }
 
+TEST(ProcessInput, TenMegabyteLineIsWalkedOnce) {
+  // Five million characters, a word every third: the walk is linear.
+  std::string line;
+  line.reserve(10'000'000);
+  while (line.size() < 10'000'000) line += B5("銀行人");
+  WalkRecorder r;
+  ProcessInput(WalkTables(), line, r);
+  EXPECT_EQ(r.calls.size(), 2u + 2u * (line.size() / 6));
+  EXPECT_EQ(r.calls[1], "word:1,0,銀行ˊyinˊhang");
+  EXPECT_EQ(r.calls.back(), "finish");
+}
+
 TEST(ProcessInput, BadNumberStopsThePassAfterWhatWasShown) {
   const Tables t = RowTables({"0,x,行人ˊhangˊren"}, {"行0", "行1"}, {"行ˊxing", "人ˊren", "天　tian"});
   WalkRecorder r;
