@@ -143,6 +143,20 @@ TEST(Cli, BuildTablesWritesIntoTheDirectory) {
   EXPECT_EQ(dir.Read("multi_sort.txt"), tonestaff::ReadFile(FIXTURE_TABLES_DIR "/multi_sort.txt"));
 }
 
+#ifdef WINDOW_BUILT
+TEST(Cli, RenderDrawsTheWindowIntoAPicture) {
+  TempDir dir;
+  const std::string file = (dir.path() / "window.png").string();
+  const CliRun r = Cli({"render", "不識時務", "-o", file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string png = dir.Read("window.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // The IHDR chunk: width and height of the window's client area.
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x09\0\0\x01\x50", 8));
+}
+#endif
+
 TEST(Cli, HelpExplainsEveryCommand) {
   const CliRun r = Cli({"--help"});
   EXPECT_EQ(r.status, 0);
