@@ -130,15 +130,21 @@ TEST(ProcessInput, WalksTheWholeLineWithoutCuttingIt) {
 }
 
 TEST(ProcessInput, TenMegabyteLineIsWalkedOnce) {
-  // Five million characters, a word every third: the walk is linear.
+  // Five million characters, a word every third: every word is found, in one
+  // linear walk.
+  struct Counter : SegmentSink {
+    void BeginSlots() override {}
+    void ShowSingleRun(std::string_view text) override { singles += text.size() / 2; }
+    void ShowWordRun(const CizuRow& row) override { words += row.Word == B5("銀行"); }
+    void FinishSlots() override {}
+    std::size_t singles = 0, words = 0;
+  } counter;
   std::string line;
   line.reserve(10'000'000);
   while (line.size() < 10'000'000) line += B5("銀行人");
-  WalkRecorder r;
-  ProcessInput(WalkTables(), line, r);
-  EXPECT_EQ(r.calls.size(), 2u + 2u * (line.size() / 6));
-  EXPECT_EQ(r.calls[1], "word:1,0,銀行ˊyinˊhang");
-  EXPECT_EQ(r.calls.back(), "finish");
+  ProcessInput(WalkTables(), line, counter);
+  EXPECT_EQ(counter.words, line.size() / 6);
+  EXPECT_EQ(counter.singles, line.size() / 6);
 }
 
 TEST(ProcessInput, BadNumberStopsThePassAfterWhatWasShown) {
