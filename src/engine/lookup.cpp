@@ -61,9 +61,7 @@ std::optional<std::size_t> MatchWordAt(const Tables& tables, const PolyphoneRang
   for (const int position : words.edgePositions) {
     if (key + position < 0 || position > remaining) continue;
     const auto edge = input.substr(static_cast<std::size_t>(2 * (key + position)), 2);
-    const auto candidates = words.shapesByEdge.find(EdgeKey(position, CharCode(edge)));
-    if (candidates == words.shapesByEdge.end()) continue;
-    for (const auto index : candidates->second) {
+    for (const auto index : words.ShapesWithEdge(EdgeKey(position, CharCode(edge)))) {
       const auto& shape = words.shapes[index];
       if (!(shape.before < consumed && shape.after <= remaining)) continue;
       const auto offset = static_cast<std::size_t>(2 * (consumed - shape.before - 1));

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 #include <algorithm>
+#include <map>
 #include <iterator>
 #include <limits>
 
@@ -210,11 +211,43 @@ std::size_t Tables::RejectedCizuRows() const {
   return rejected;
 }
 
+namespace {
+
+std::size_t EdgeSlotOf(std::uint32_t key, std::size_t mask) {
+  return static_cast<std::size_t>((key * 0x9E3779B1u) >> 7) & mask;
+}
+
+void FillEdgeTable(const std::map<std::uint32_t, std::vector<std::uint16_t>>& byEdge, RangeWords& words) {
+  std::size_t size = 4;
+  while (size < 2 * byEdge.size()) size *= 2;
+  words.edgeSlots.assign(size, {});
+  for (const auto& [key, shapes] : byEdge) {
+    std::size_t slot = EdgeSlotOf(key, size - 1);
+    while (words.edgeSlots[slot].count != 0) slot = (slot + 1) & (size - 1);
+    words.edgeSlots[slot] = {key, static_cast<std::uint32_t>(words.shapeIndexes.size()),
+                             static_cast<std::uint32_t>(shapes.size())};
+    words.shapeIndexes.insert(words.shapeIndexes.end(), shapes.begin(), shapes.end());
+  }
+}
+
+}  // namespace
+
+std::span<const std::uint16_t> RangeWords::ShapesWithEdge(std::uint32_t key) const {
+  if (edgeSlots.empty()) return {};
+  const std::size_t mask = edgeSlots.size() - 1;
+  for (std::size_t slot = EdgeSlotOf(key, mask);; slot = (slot + 1) & mask) {
+    const EdgeSlot& e = edgeSlots[slot];
+    if (e.count == 0) return {};
+    if (e.key == key) return {shapeIndexes.data() + e.begin, e.count};
+  }
+}
+
 const RangeWords& Tables::WordsOfRange(std::size_t indexRow, int start, int end) const {
   if (ranges_.size() < index_.size()) ranges_.resize(index_.size());
   auto& cached = ranges_.at(indexRow);
   if (cached) return *cached;
   auto words = std::make_shared<RangeWords>();
+  std::map<std::uint32_t, std::vector<std::uint16_t>> byEdge;
   const long long last = std::min<long long>(end, static_cast<long long>(cizu_.size()));
   for (long long i = std::max(start, 0); i < last; ++i) {
     const auto row = static_cast<std::size_t>(i);
@@ -242,13 +275,14 @@ const RangeWords& Tables::WordsOfRange(std::size_t indexRow, int start, int end)
     shape->firstRow.try_emplace(view->Word, row);
     const int position = EdgePosition(view->Before, view->After);
     const auto edge = view->Word.substr(2 * static_cast<std::size_t>(view->Before + position), 2);
-    auto& candidates = words->shapesByEdge[EdgeKey(position, CharCode(edge))];
+    auto& candidates = byEdge[EdgeKey(position, CharCode(edge))];
     const auto index = static_cast<std::uint16_t>(shape - words->shapes.begin());
     if (std::find(candidates.begin(), candidates.end(), index) == candidates.end()) candidates.push_back(index);
     if (std::find(words->edgePositions.begin(), words->edgePositions.end(), position) == words->edgePositions.end()) {
       words->edgePositions.push_back(position);
     }
   }
+  FillEdgeTable(byEdge, *words);
   cached = std::move(words);
   return *cached;
 }

@@ -112,13 +112,22 @@ struct RangeWords {
   // For each such position (relative to the key) and character, the shapes
   // whose words have it there.
   std::vector<int> edgePositions;
-  std::unordered_map<std::uint32_t, std::vector<std::uint16_t>> shapesByEdge;
+  // An open-addressing table from EdgeKey to a run of `shapeIndexes`: one
+  // probe in contiguous memory for the common case of no such edge.
+  struct EdgeSlot {
+    std::uint32_t key = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t count = 0;  // 0: an empty slot
+  };
+  std::vector<EdgeSlot> edgeSlots;  // a power of two in size
+  std::vector<std::uint16_t> shapeIndexes;
+  std::span<const std::uint16_t> ShapesWithEdge(std::uint32_t key) const;
   std::optional<std::size_t> firstBadRow;
   std::string badMessage;  // the conversion error of that row
 };
 
 // The position of a shape's edge character relative to the key, and the
-// lookup key of a position and character in RangeWords::shapesByEdge.
+// lookup key of a position and character in RangeWords' edge table.
 inline int EdgePosition(int before, int after) { return before > 0 ? -before : (after > 0 ? 1 : 0); }
 inline std::uint32_t EdgeKey(int position, std::uint16_t code) {
   return static_cast<std::uint32_t>(position + 0x8000) << 16 | code;
