@@ -217,7 +217,7 @@ std::size_t EdgeSlotOf(std::uint32_t key, std::size_t mask) {
   return static_cast<std::size_t>((key * 0x9E3779B1u) >> 7) & mask;
 }
 
-void FillEdgeTable(const std::map<std::uint32_t, std::vector<std::uint16_t>>& byEdge, RangeWords& words) {
+void FillEdgeTable(const std::map<std::uint32_t, std::vector<std::uint32_t>>& byEdge, RangeWords& words) {
   std::size_t size = 4;
   while (size < 2 * byEdge.size()) size *= 2;
   words.edgeSlots.assign(size, {});
@@ -232,7 +232,7 @@ void FillEdgeTable(const std::map<std::uint32_t, std::vector<std::uint16_t>>& by
 
 }  // namespace
 
-std::span<const std::uint16_t> RangeWords::ShapesWithEdge(std::uint32_t key) const {
+std::span<const std::uint32_t> RangeWords::ShapesWithEdge(std::uint32_t key) const {
   if (edgeSlots.empty()) return {};
   const std::size_t mask = edgeSlots.size() - 1;
   for (std::size_t slot = EdgeSlotOf(key, mask);; slot = (slot + 1) & mask) {
@@ -247,7 +247,7 @@ const RangeWords& Tables::WordsOfRange(std::size_t indexRow, int start, int end)
   auto& cached = ranges_.at(indexRow);
   if (cached) return *cached;
   auto words = std::make_shared<RangeWords>();
-  std::map<std::uint32_t, std::vector<std::uint16_t>> byEdge;
+  std::map<std::uint32_t, std::vector<std::uint32_t>> byEdge;
   const long long last = std::min<long long>(end, static_cast<long long>(cizu_.size()));
   for (long long i = std::max(start, 0); i < last; ++i) {
     const auto row = static_cast<std::size_t>(i);
@@ -276,7 +276,7 @@ const RangeWords& Tables::WordsOfRange(std::size_t indexRow, int start, int end)
     const int position = EdgePosition(view->Before, view->After);
     const auto edge = view->Word.substr(2 * static_cast<std::size_t>(view->Before + position), 2);
     auto& candidates = byEdge[EdgeKey(position, CharCode(edge))];
-    const auto index = static_cast<std::uint16_t>(shape - words->shapes.begin());
+    const auto index = static_cast<std::uint32_t>(shape - words->shapes.begin());
     if (std::find(candidates.begin(), candidates.end(), index) == candidates.end()) candidates.push_back(index);
     if (std::find(words->edgePositions.begin(), words->edgePositions.end(), position) == words->edgePositions.end()) {
       words->edgePositions.push_back(position);

@@ -120,8 +120,8 @@ struct RangeWords {
     std::uint32_t count = 0;  // 0: an empty slot
   };
   std::vector<EdgeSlot> edgeSlots;  // a power of two in size
-  std::vector<std::uint16_t> shapeIndexes;
-  std::span<const std::uint16_t> ShapesWithEdge(std::uint32_t key) const;
+  std::vector<std::uint32_t> shapeIndexes;
+  std::span<const std::uint32_t> ShapesWithEdge(std::uint32_t key) const;
   std::optional<std::size_t> firstBadRow;
   std::string badMessage;  // the conversion error of that row
 };
