@@ -131,9 +131,8 @@ std::string JoinArguments(const std::vector<std::string>& args) {
 }
 
 int Show(const Options& o) {
-  const std::string line = JoinArguments(o.args);
-  if (!IsValidUtf8(line)) throw std::runtime_error("the text is not valid UTF-8");
-  const Cp950Result big5 = Utf8ToCp950(line);
+  // Utf8ToCp950 refuses text that is not valid UTF-8.
+  const Cp950Result big5 = Utf8ToCp950(JoinArguments(o.args));
   if (big5.dropped > 0) {
     std::cerr << "tonestaff-cli: note: " << big5.dropped
               << " character(s) without a Big5 form were left out\n";
@@ -159,12 +158,13 @@ int AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& ann
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!IsValidUtf8(line)) {
+    try {
+      out += annotator.AnnotateLine(line);  // validates the line once
+    } catch (const EncodingError&) {
       std::cout << out << std::flush;
       std::cerr << "tonestaff-cli: " << name << ":" << number << ": not valid UTF-8\n";
       return 1;
     }
-    out += annotator.AnnotateLine(line);
     out += '\n';
     if (out.size() > (1u << 16)) {
       std::cout << out;
