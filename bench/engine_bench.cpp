@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "annotate.h"
-#include "cp950.h"
-#include "display.h"
-#include "lookup.h"
-#include "tables.h"
+#include "engine/annotate.h"
+#include "engine/cp950.h"
+#include "engine/display.h"
+#include "engine/lookup.h"
+#include "engine/tables.h"
 
 namespace {
 

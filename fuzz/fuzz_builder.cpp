@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "builder.h"
-#include "display.h"
-#include "lookup.h"
-#include "tables.h"
+#include "engine/builder.h"
+#include "engine/display.h"
+#include "engine/lookup.h"
+#include "engine/tables.h"
 
 using namespace tonestaff;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cp950.h"
+#include "engine/cp950.h"
 
 using namespace tonestaff;
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "annotate.h"
-#include "cp950.h"
-#include "display.h"
-#include "lookup.h"
-#include "tables.h"
-#include "text.h"
+#include "engine/annotate.h"
+#include "engine/cp950.h"
+#include "engine/display.h"
+#include "engine/lookup.h"
+#include "engine/tables.h"
+#include "engine/text.h"
 
 using namespace tonestaff;
 

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "display.h"
-#include "lookup.h"
-#include "tables.h"
+#include "engine/display.h"
+#include "engine/lookup.h"
+#include "engine/tables.h"
 
 using namespace tonestaff;
 

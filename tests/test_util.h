@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cp950.h"
+#include "engine/cp950.h"
 
 namespace tonestaff::testing {
 
@@ -57,8 +57,8 @@ class TempDir {
 
 }  // namespace tonestaff::testing
 
-#include "builder.h"
-#include "tables.h"
+#include "engine/builder.h"
+#include "engine/tables.h"
 
 namespace tonestaff::testing {
 

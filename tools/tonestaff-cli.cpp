@@ -16,13 +16,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "annotate.h"
-#include "builder.h"
-#include "cp950.h"
-#include "display.h"
-#include "lookup.h"
-#include "tables.h"
-#include "text.h"
+#include "engine/annotate.h"
+#include "engine/builder.h"
+#include "engine/cp950.h"
+#include "engine/display.h"
+#include "engine/lookup.h"
+#include "engine/tables.h"
+#include "engine/text.h"
 
 namespace {
 

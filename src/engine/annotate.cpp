@@ -1,6 +1,6 @@
-#include "annotate.h"
+#include "engine/annotate.h"
 
-#include "cp950.h"
+#include "engine/cp950.h"
 
 namespace tonestaff {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lookup.h"
-#include "tables.h"
+#include "engine/lookup.h"
+#include "engine/tables.h"
 
 namespace tonestaff {
 

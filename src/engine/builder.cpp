@@ -1,12 +1,12 @@
-#include "builder.h"
+#include "engine/builder.h"
 
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <unistd.h>
 
-#include "tables.h"
-#include "text.h"
+#include "engine/tables.h"
+#include "engine/text.h"
 
 namespace tonestaff {
 

@@ -1,9 +1,9 @@
-#include "cp950.h"
+#include "engine/cp950.h"
 
 #include <cerrno>
 #include <iconv.h>
 
-#include "text.h"
+#include "engine/text.h"
 
 namespace tonestaff {
 

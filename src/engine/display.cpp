@@ -1,6 +1,6 @@
-#include "display.h"
+#include "engine/display.h"
 
-#include "cp950.h"
+#include "engine/cp950.h"
 
 namespace tonestaff {
 

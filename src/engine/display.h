@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lookup.h"
-#include "tables.h"
-#include "text.h"
+#include "engine/lookup.h"
+#include "engine/tables.h"
+#include "engine/text.h"
 
 namespace tonestaff {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tables.h"
-#include "text.h"
+#include "engine/tables.h"
+#include "engine/text.h"
 
 namespace tonestaff {
 

@@ -30,7 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text.h"
+#include "engine/text.h"
 
 namespace tonestaff {
 

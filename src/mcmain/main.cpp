@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "mcmain.h"
+#include "mcmain/mcmain.h"
 
 int main(int argc, char** argv) {
   const bool render = argc >= 2 && std::string_view(argv[1]) == "--render";

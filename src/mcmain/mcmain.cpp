@@ -1,4 +1,4 @@
-#include "mcmain.h"
+#include "mcmain/mcmain.h"
 
 #include <filesystem>
 #include <iostream>
@@ -14,13 +14,13 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "builder.h"
-#include "cp950.h"
-#include "image_box.h"
-#include "lookup.h"
-#include "qt_canvas.h"
-#include "tables.h"
-#include "text.h"
+#include "engine/builder.h"
+#include "engine/cp950.h"
+#include "mcmain/image_box.h"
+#include "engine/lookup.h"
+#include "mcmain/qt_canvas.h"
+#include "engine/tables.h"
+#include "engine/text.h"
 
 TForm1* Form1 = nullptr;
 

@@ -11,7 +11,7 @@
 
 #include <QWidget>
 
-#include "display.h"
+#include "engine/display.h"
 
 class ImageBox;
 class QtCanvas;

@@ -1,11 +1,11 @@
-#include "qt_canvas.h"
+#include "mcmain/qt_canvas.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 
-#include "cp950.h"
-#include "image_box.h"
+#include "engine/cp950.h"
+#include "mcmain/image_box.h"
 
 namespace {
 

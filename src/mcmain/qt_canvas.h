@@ -9,7 +9,7 @@
 #include <QFont>
 #include <QPoint>
 
-#include "display.h"
+#include "engine/display.h"
 
 class ImageBox;
 class QLabel;

@@ -1,8 +1,8 @@
-#include "builder.h"
+#include "engine/builder.h"
 
 #include <gtest/gtest.h>
 
-#include "tables.h"
+#include "engine/tables.h"
 #include "test_util.h"
 
 namespace tonestaff {

@@ -1,8 +1,8 @@
-#include "cp950.h"
+#include "engine/cp950.h"
 
 #include <gtest/gtest.h>
 
-#include "text.h"
+#include "engine/text.h"
 
 namespace tonestaff {
 namespace {

@@ -1,4 +1,4 @@
-#include "display.h"
+#include "engine/display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lookup.h"
+#include "engine/lookup.h"
 
 #include <gtest/gtest.h>
 

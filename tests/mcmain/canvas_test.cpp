@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include "image_box.h"
-#include "qt_canvas.h"
+#include "mcmain/image_box.h"
+#include "mcmain/qt_canvas.h"
 #include "window_test_util.h"
 
 namespace tonestaff {

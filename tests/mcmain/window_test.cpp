@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "image_box.h"
+#include "mcmain/image_box.h"
 #include "window_test_util.h"
 
 namespace tonestaff {

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "mcmain.h"
+#include "mcmain/mcmain.h"
 #include "test_util.h"
 
 namespace tonestaff::testing {

@@ -1,4 +1,4 @@
-#include "generate.h"
+#include "dictgen/generate.h"
 
 #include <algorithm>
 #include <set>

@@ -17,9 +17,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "cp950.h"
-#include "generate.h"
-#include "sources.h"
+#include "engine/cp950.h"
+#include "dictgen/generate.h"
+#include "dictgen/sources.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sources.h"
+#include "dictgen/sources.h"
 
 #include <cctype>
 #include <algorithm>

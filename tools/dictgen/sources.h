@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syllable.h"
+#include "dictgen/syllable.h"
 
 namespace dictgen {
 

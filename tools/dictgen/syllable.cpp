@@ -1,4 +1,4 @@
-#include "syllable.h"
+#include "dictgen/syllable.h"
 
 #include <cctype>
 #include <cstdint>
