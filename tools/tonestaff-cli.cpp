@@ -61,6 +61,9 @@ Options:
   --tables DIR           (show, annotate) Use sl_danzi.txt, czlists.txt and
                          multi_sort.txt of DIR instead of the compiled-in tables.
   --marks                (annotate) Print tone-marked pinyin ("bú shì shí wù").
+  --spoken               (annotate) Print the tones said in running speech:
+                         一 and 不 before other tones, a third tone before a
+                         third tone ("ni2 hao3" for 你好, "yi2 ding4" for 一定).
   -o FILE                (render) The picture's file name.
   -h, --help             This text.
 
@@ -78,6 +81,7 @@ struct Options {
   std::optional<std::string> tablesDir;
   std::optional<std::string> output;
   bool marks = false;
+  bool spoken = false;
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -96,6 +100,8 @@ Options ParseArguments(int argc, char** argv) {
       o.tablesDir = argv[i];
     } else if (!literal && a == "--marks") {
       o.marks = true;
+    } else if (!literal && a == "--spoken") {
+      o.spoken = true;
     } else if (!literal && a == "-o") {
       if (++i >= argc) throw UsageError("-o needs a file name");
       o.output = argv[i];
@@ -180,7 +186,7 @@ int AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& ann
 }
 
 int Annotate(const Options& o) {
-  LineAnnotator annotator(LoadTables(o), o.marks);
+  LineAnnotator annotator(LoadTables(o), o.marks, o.spoken);
   if (o.args.empty()) return AnnotateStream(std::cin, "standard input", annotator);
   for (const auto& file : o.args) {
     std::ifstream in(file, std::ios::binary);
