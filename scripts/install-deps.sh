@@ -10,6 +10,10 @@ packages=(
   qt6-base-dev libgl-dev
   # fonts the window substitutes for Times New Roman and the Ming face
   fonts-liberation fonts-arphic-uming fonts-noto-cjk fontconfig
+  # sound: speech, WAV files, playing from the command line and the window;
+  # the tests track pitch with Praat and record a private PulseAudio
+  libespeak-ng-dev espeak-ng-data libsndfile1-dev libpulse-dev qt6-multimedia-dev
+  praat pulseaudio pulseaudio-utils
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator
