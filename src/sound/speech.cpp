@@ -45,6 +45,9 @@ int InitEspeak() {
   if (espeak_SetVoiceByName("cmn-latn-pinyin") != EE_OK) throw SoundError("espeak-ng has no voice cmn-latn-pinyin");
   espeak_SetSynthCallback(OnSynth);
   espeak_SetParameter(espeakRATE, 150, 0);
+  // A level voice: its own tones would only fight the contours put on it,
+  // and the third tone's creak leaves no periods to shape.
+  espeak_SetParameter(espeakRANGE, 0, 0);
   gRate = rate;
   return rate;
 }
@@ -88,6 +91,19 @@ Sound Speak(std::span<const Syllable> syllables, VoiceRange range) {
     if (starts[i] >= 0) end = start;
   }
 
+  // A syllable before a pause ends where its sound does.
+  float peak = 0;
+  for (float v : x) peak = std::max(peak, std::abs(v));
+  const std::size_t block = static_cast<std::size_t>(rate / 100);
+  for (SyllableSpan& span : sound.spans) {
+    while (span.end >= span.start + 2 * block) {
+      double energy = 0;
+      for (std::size_t n = span.end - block; n < span.end; ++n) energy += x[n] * x[n];
+      if (std::sqrt(energy / block) > 0.02 * peak) break;
+      span.end -= block;
+    }
+  }
+
   // Impose the contours on the voiced part of every syllable.
   const int hop = rate / 200;
   const std::vector<double> f0 = TrackPitch(x, rate, hop, 60, 400);
@@ -95,20 +111,23 @@ Sound Speak(std::span<const Syllable> syllables, VoiceRange range) {
   for (std::size_t i = 0; i < syllables.size(); ++i) {
     const SyllableSpan span = sound.spans[i];
     if (syllables[i].tone < 0 || span.end <= span.start) continue;
-    std::size_t first = 0, last = 0;
-    bool any = false;
-    for (std::size_t k = span.start / hop; k < f0.size() && k * hop < span.end; ++k) {
-      if (f0[k] <= 0 || k * hop < span.start) continue;
-      if (!any) first = k * hop;
-      last = k * hop;
-      any = true;
+    // The contour runs over the syllable's longest voiced stretch (its
+    // vowel); voiced frames around it (a voiced initial) hold its edge pitch.
+    std::size_t first = 0, last = 0, runStart = 0;
+    bool inRun = false;
+    const std::size_t k0 = (span.start + hop - 1) / hop;
+    const std::size_t k1 = std::min(f0.size(), (span.end + hop - 1) / hop);
+    for (std::size_t k = k0; k <= k1; ++k) {
+      const bool voiced = k < k1 && f0[k] > 0;
+      if (voiced && !inRun) runStart = k;
+      if (!voiced && inRun && (k - 1 - runStart) * hop > last - first) {
+        first = runStart * hop;
+        last = (k - 1) * hop;
+      }
+      inRun = voiced;
     }
-    if (!any || last <= first) continue;
-    // Frames a little outside the voiced part share its edge pitch, so the
-    // grains at the edges are shaped too.
-    const std::size_t from = first >= static_cast<std::size_t>(hop) ? first - hop : 0;
-    const std::size_t to = std::min(x.size(), last + hop);
-    for (std::size_t n = from; n < to; ++n) {
+    if (last <= first) continue;
+    for (std::size_t n = span.start; n < std::min(span.end, x.size()); ++n) {
       const double fraction = (static_cast<double>(n) - first) / static_cast<double>(last - first);
       target[n] = ContourHz(syllables[i].contour, fraction, range);
     }
