@@ -9,7 +9,7 @@ namespace tonestaff {
 
 namespace {
 
-// One converter per direction, opened on first use and kept for the process.
+// One converter per direction and thread, opened on first use and kept.
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -46,12 +46,14 @@ class Converter {
   iconv_t cd_;
 };
 
+// A conversion descriptor may be used by one thread at a time, so each
+// thread opens its own on first use.
 Converter& ToBig5() {
-  static Converter c("CP950", "UTF-8");
+  thread_local Converter c("CP950", "UTF-8");
   return c;
 }
 Converter& FromBig5() {
-  static Converter c("UTF-8", "CP950");
+  thread_local Converter c("UTF-8", "CP950");
   return c;
 }
 
