@@ -25,9 +25,16 @@ void Play(const sound::Sound& s) {
   spec.format = PA_SAMPLE_S16LE;
   spec.rate = static_cast<std::uint32_t>(s.sampleRate);
   spec.channels = 1;
+  // A short buffer: the default holds seconds, and draining waits for them.
+  pa_buffer_attr buffer{};
+  buffer.maxlength = static_cast<std::uint32_t>(-1);
+  buffer.tlength = static_cast<std::uint32_t>(s.sampleRate / 10 * 2);
+  buffer.prebuf = static_cast<std::uint32_t>(-1);
+  buffer.minreq = static_cast<std::uint32_t>(-1);
+  buffer.fragsize = static_cast<std::uint32_t>(-1);
   int error = 0;
   pa_simple* stream = pa_simple_new(nullptr, "tonestaff-cli", PA_STREAM_PLAYBACK, nullptr, "say", &spec, nullptr,
-                                    nullptr, &error);
+                                    &buffer, &error);
   if (!stream) throw sound::SoundError(std::string("no audio device (") + pa_strerror(error) + "); use -o FILE.wav");
   const bool ok = pa_simple_write(stream, s.samples.data(), s.samples.size() * sizeof(std::int16_t), &error) >= 0 &&
                   pa_simple_drain(stream, &error) >= 0;
