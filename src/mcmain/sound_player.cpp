@@ -278,6 +278,9 @@ void SoundPlayer::onSynthesized(const SoundRequest& request, const tonestaff::so
   delete source_;
   QByteArray pcm(reinterpret_cast<const char*>(sound.samples.data()),
                  static_cast<qsizetype>(sound.samples.size() * sizeof(std::int16_t)));
+  // The sink falls idle once it has taken the last sample, while the device
+  // still holds some: a tail of silence lets the sound end whole.
+  pcm.append(QByteArray(static_cast<qsizetype>(sound.sampleRate / 4) * 2, '\0'));
   source_ = new PcmSource(std::move(pcm), [this] { latencyMs_ = sinceRequest_.nsecsElapsed() / 1e6; }, this);
   spans_ = sound.spans;
   spanSlots_ = request.slotOf;
