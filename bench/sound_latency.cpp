@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   MainWindow window;
   window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) return 1;
+  if (!QTest::qWaitForWindowExposed(&window)) {
+    std::fprintf(stderr, "the window was not shown\n");
+    return 1;
+  }
   window.form().Edit1->setText(QStringLiteral("五線譜學聲調"));
   QTest::keyClick(window.form().Edit1, Qt::Key_Return);
   auto* player = window.findChild<SoundPlayer*>();
@@ -27,7 +30,7 @@ int main(int argc, char** argv) {
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
     QTest::mouseClick(window.form().Img[static_cast<std::size_t>(i % 6)], Qt::LeftButton);
-    for (int k = 0; k < 400 && player->lastLatencyMs() < 0; ++k) QTest::qWait(5);
+    for (int k = 0; k < 2000 && player->lastLatencyMs() < 0; ++k) QTest::qWait(5);
     if (player->lastLatencyMs() < 0) {
       std::fprintf(stderr, "no sample reached the device (no sound server?)\n");
       return 1;

@@ -200,7 +200,11 @@ SoundPlayer::SoundPlayer(MainWindow& window) : QObject(&window), window_(window)
 SoundPlayer::~SoundPlayer() {
   thread_->quit();
   thread_->wait();
-  if (sink_) sink_->stop();
+  // The window around is going away: no more marks.
+  if (sink_) {
+    sink_->disconnect(this);
+    sink_->stop();
+  }
 }
 
 void SoundPlayer::loadSettings() {
@@ -308,7 +312,7 @@ void SoundPlayer::updateMark() {
     // Between syllables the mark stays on the last one.
     if (slot < 0 && sounding_ >= 0) slot = sounding_;
   }
-  if (slot == sounding_) return;
+  if (slot == sounding_ || !mark_) return;
   sounding_ = slot;
   if (slot >= 0) {
     // Under the slot's staff, in the gap above the separator: outside every picture.
