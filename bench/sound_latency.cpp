@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     QTest::mouseClick(window.form().Img[static_cast<std::size_t>(i % 6)], Qt::LeftButton);
     for (int k = 0; k < 2000 && player->lastLatencyMs() < 0; ++k) QTest::qWait(5);
     if (player->lastLatencyMs() < 0) {
-      std::fprintf(stderr, "no sample reached the device (no sound server?)\n");
+      std::fprintf(stderr, "click %d: no sample reached the device (no sound server?)\n", i + 1);
       return 1;
     }
     ms.push_back(player->lastLatencyMs());

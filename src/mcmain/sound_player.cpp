@@ -259,12 +259,15 @@ void SoundPlayer::onSynthesized(const SoundRequest& request, const tonestaff::so
   format.setSampleRate(sound.sampleRate);
   format.setChannelCount(1);
   format.setSampleFormat(QAudioFormat::Int16);
-  if (sink_ && (sink_->format() != format)) {
+  // A new sink for every sound: restarting one that was stopped while it
+  // played leaves it silent now and then.
+  if (sink_) {
+    sink_->disconnect(this);
     sink_->stop();
-    delete sink_;
+    sink_->deleteLater();
     sink_ = nullptr;
   }
-  if (!sink_) {
+  {
     sink_ = new QAudioSink(device, format, this);
     connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
       if (state == QAudio::IdleState || state == QAudio::StoppedState) {
@@ -278,14 +281,13 @@ void SoundPlayer::onSynthesized(const SoundRequest& request, const tonestaff::so
       }
     });
   }
-  sink_->stop();
-  delete source_;
   QByteArray pcm(reinterpret_cast<const char*>(sound.samples.data()),
                  static_cast<qsizetype>(sound.samples.size() * sizeof(std::int16_t)));
   // The sink falls idle once it has taken the last sample, while the device
   // still holds some: a tail of silence lets the sound end whole.
   pcm.append(QByteArray(static_cast<qsizetype>(sound.sampleRate / 4) * 2, '\0'));
-  source_ = new PcmSource(std::move(pcm), [this] { latencyMs_ = sinceRequest_.nsecsElapsed() / 1e6; }, this);
+  // The samples go with their sink.
+  source_ = new PcmSource(std::move(pcm), [this] { latencyMs_ = sinceRequest_.nsecsElapsed() / 1e6; }, sink_);
   spans_ = sound.spans;
   spanSlots_ = request.slotOf;
   sampleRate_ = sound.sampleRate;
