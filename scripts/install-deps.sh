@@ -10,6 +10,9 @@ packages=(
   qt6-base-dev libgl-dev
   # fonts the window substitutes for Times New Roman and the Ming face
   fonts-liberation fonts-arphic-uming fonts-noto-cjk fontconfig
+  # Simplified to Traditional; the Zhuyin reference of the tests; the
+  # window's translations; the real-window test
+  libopencc-dev libopencc-data rime-data-bopomofo qt6-tools-dev qt6-l10n-tools xvfb xdotool xauth
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator
