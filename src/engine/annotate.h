@@ -24,9 +24,12 @@ inline std::string ReadingToken(const ReadingResult& r, bool marks) {
 
 class LineAnnotator {
  public:
-  LineAnnotator(const Tables& tables, Spelling spelling) : tables_(tables), spelling_(spelling) {}
-  LineAnnotator(const Tables& tables, bool marks)
-      : LineAnnotator(tables, marks ? Spelling::kMarks : Spelling::kDigits) {}
+  // With spoken, each tone is the one said in running speech (SpokenTones)
+  // rather than the one the tables give.
+  LineAnnotator(const Tables& tables, Spelling spelling, bool spoken = false)
+      : tables_(tables), spelling_(spelling), spoken_(spoken) {}
+  LineAnnotator(const Tables& tables, bool marks, bool spoken = false)
+      : LineAnnotator(tables, marks ? Spelling::kMarks : Spelling::kDigits, spoken) {}
 
   // Space-separated tokens, one per code point. Runs of characters that have
   // a double-byte Big5 form are walked together; any other code point is "-"
@@ -40,6 +43,7 @@ class LineAnnotator {
 
   const Tables& tables_;
   Spelling spelling_;
+  bool spoken_;
   std::vector<std::uint16_t> bmp_;  // code point -> Big5 code, filled as met
 };
 

@@ -50,7 +50,7 @@ int Annotate(const Invocation& inv) {
   if (inv.Flag("--marks") && inv.Flag("--zhuyin")) throw UsageError("--marks and --zhuyin cannot be combined");
   const Spelling spelling =
       inv.Flag("--zhuyin") ? Spelling::kZhuyin : inv.Flag("--marks") ? Spelling::kMarks : Spelling::kDigits;
-  LineAnnotator annotator(TablesOf(inv), spelling);
+  LineAnnotator annotator(TablesOf(inv), spelling, inv.Flag("--spoken"));
   if (inv.operands.empty()) return AnnotateStream(std::cin, "standard input", annotator, inv);
   for (const auto& file : inv.operands) {
     std::ifstream in(file, std::ios::binary);
@@ -78,6 +78,10 @@ const Verb& AnnotateVerb() {
       "                         With --s2t the tokens are those of the converted line.\n",
       {{"--marks", "", "Print tone-marked pinyin (\"bú shì shí wù\")."},
        {"--zhuyin", "", "Print Zhuyin with its tone mark (\"ㄅㄨˊ ㄕˋ ㄕˊ ㄨˋ\")."},
+       {"--spoken", "",
+        "Print the tones said in running speech: 一 and 不 before\n"
+        "                         other tones, a third tone before a third tone\n"
+        "                         (\"ni2 hao3\" for 你好, \"yi2 ding4\" for 一定)."},
        S2TOption()},
       &Annotate};
   return verb;
