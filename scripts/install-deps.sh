@@ -12,7 +12,7 @@ packages=(
   fonts-liberation fonts-arphic-uming fonts-noto-cjk fontconfig
   # Simplified to Traditional; the Zhuyin reference of the tests; the
   # window's translations; the real-window test
-  libopencc-dev libopencc-data rime-data-bopomofo qt6-tools-dev qt6-l10n-tools xvfb xdotool xauth
+  libopencc-dev libopencc-data rime-data-bopomofo qt6-tools-dev qt6-l10n-tools xvfb xdotool xauth xclip
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator
