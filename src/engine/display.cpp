@@ -1,5 +1,7 @@
 #include "engine/display.h"
 
+#include <algorithm>
+
 #include "engine/cp950.h"
 #include "engine/zhuyin.h"
 
@@ -82,11 +84,14 @@ void SlotPainter::PaintStandardMarks(int slot, std::string_view pinyin, int tone
   const std::string vowel = pinyin[at] == 'i' ? "\xC4\xB1" /* ı */ : DisplayPinyin(pinyin.substr(at, 1));
   const std::string before = DisplayPinyin(pinyin.substr(0, at));
   canvas_.DrawStripText({x + kTextInset, kTextInset}, cell, before + vowel + DisplayPinyin(pinyin.substr(at + 1)));
-  // The stroke reaches down to y = 17 with its 2-pixel pen; keep a white row
-  // between it and the glyph's top (the dots of ü).
-  constexpr int kStrokeBottom = 17;
-  const int inkTop = kTextInset + canvas_.StripInkTop(vowel);
-  const int lift = inkTop - 1 > kStrokeBottom ? 0 : kStrokeBottom - inkTop + 2;
+  // The stroke keeps a white row between itself and the ink of its vowel and
+  // the letters beside it (the dots of ü and i, the ascender of d).
+  const std::string around = (at > 0 ? DisplayPinyin(pinyin.substr(at - 1, 1)) : std::string()) + vowel +
+                             (at + 1 < pinyin.size() ? DisplayPinyin(pinyin.substr(at + 1, 1)) : std::string());
+  const int inkTop = kTextInset + canvas_.StripInkTop(around);
+  int strokeBottom = 0;  // the lowest row the 2-pixel pen inks
+  for (int i = 0; i < kStrokes[tone].pointCount; ++i) strokeBottom = std::max(strokeBottom, kStrokes[tone].points[i].y + 1);
+  const int lift = std::max(0, strokeBottom - (inkTop - 2));
   DrawStroke(x + kTextInset + canvas_.StripTextWidth(before), tone, lift);
 }
 

@@ -260,6 +260,11 @@ void Learner::CreateActions() {
   const QList<QAction*> fileActions = file->actions();
   file->insertAction(fileActions.isEmpty() ? nullptr : fileActions.back(), copyAction_);
 
+  // Where the desktop has no standard key for Quit.
+  if (QAction* quit = window_.findChild<QAction*>(QStringLiteral("actionQuit")); quit && quit->shortcut().isEmpty()) {
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  }
+
   QMenu* help = window_.helpMenu();
   add(help, tr("&Keys"), QKeySequence::HelpContents, "actionKeys", &Learner::ShowKeys);
   add(help, tr("&About tonestaff"), QKeySequence(tr("Shift+F1")), "actionAbout", &Learner::ShowAbout);
