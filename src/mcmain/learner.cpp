@@ -38,7 +38,6 @@ constexpr int kFirstSlotLeft = 21;  // the client area's slots start here
 
 QString FromBig5(std::string_view big5) { return QString::fromStdString(tonestaff::Cp950ToUtf8(big5)); }
 
-QString Tr(const char* text) { return QCoreApplication::translate("Learner", text); }
 
 tonestaff::Spelling SpellingOf(bool zhuyin) {
   return zhuyin ? tonestaff::Spelling::kZhuyin : tonestaff::Spelling::kMarks;
@@ -108,7 +107,7 @@ QString ReadingsPopupText(const tonestaff::Tables& tables, const tonestaff::Char
       r.CurPinyin = parts.pinyin;
       r.CurTone = tonestaff::ToneCode(parts.mark);
       const QString token = QString::fromStdString(tonestaff::ReadingToken(r, SpellingOf(zhuyin)));
-      const QString entry = readings.isEmpty() ? Tr("%1 (default)").arg(token) : token;
+      const QString entry = readings.isEmpty() ? QCoreApplication::translate("Learner", "%1 (default)").arg(token) : token;
       // A reading listed twice is named once.
       if (readings.isEmpty() || (!readings.contains(token) && !readings.front().startsWith(token + QLatin1Char(' ')))) {
         readings << entry;
@@ -116,8 +115,8 @@ QString ReadingsPopupText(const tonestaff::Tables& tables, const tonestaff::Char
     }
   }
   QString text = ch + QStringLiteral(": ") +
-                 (readings.isEmpty() ? Tr("no reading in the tables") : readings.join(QStringLiteral(" · ")));
-  if (!c.word.empty()) text += QStringLiteral(" — ") + Tr("in %1").arg(FromBig5(c.word));
+                 (readings.isEmpty() ? QCoreApplication::translate("Learner", "no reading in the tables") : readings.join(QStringLiteral(" · ")));
+  if (!c.word.empty()) text += QStringLiteral(" — ") + QCoreApplication::translate("Learner", "in %1").arg(FromBig5(c.word));
   return text;
 }
 
@@ -179,7 +178,7 @@ Learner::Learner(MainWindow& window) : QObject(&window), window_(window), form_(
   // characters lower and lose the bottoms of the big ones.
   if (!QFontDatabase::families().contains(QStringLiteral("AR PL UMing TW"))) {
     const QString warning =
-        Tr("The font AR PL UMing TW is missing (Debian package fonts-arphic-uming); Chinese may be cut off.");
+        QCoreApplication::translate("Learner", "The font AR PL UMing TW is missing (Debian package fonts-arphic-uming); Chinese may be cut off.");
     std::cerr << "tonestaff: " << warning.toStdString() << '\n';
     window_.showStatus(warning);
     Log(QStringLiteral("status"), warning);
@@ -275,9 +274,9 @@ void Learner::OnLineEntered(const QString& typed) {
   const QString line = typed.trimmed();
   const QString converted = view_.s2t ? ConvertS2T(line) : line;
   QStringList notes;
-  if (converted != line) notes << Tr("%1 → %2").arg(line, converted);
+  if (converted != line) notes << QCoreApplication::translate("Learner", "%1 → %2").arg(line, converted);
   if (const QStringList left = LeftOutCharacters(converted); !left.isEmpty()) {
-    notes << Tr("Left out, not in Big5: %1").arg(left.join(QLatin1Char(' ')));
+    notes << QCoreApplication::translate("Learner", "Left out, not in Big5: %1").arg(left.join(QLatin1Char(' ')));
   }
   notes_ = notes.join(QStringLiteral("  ·  "));
   pages_.SetLine(form_.CurrentTables(), form_.InputText());
@@ -301,7 +300,7 @@ QString Learner::StatusText() const {
   const auto total = pages_.Line().size();
   if (total > static_cast<std::size_t>(tonestaff::kSlotCount)) {
     const auto first = static_cast<std::size_t>(pages_.Page()) * tonestaff::kSlotCount;
-    parts << Tr("%1–%2 of %3")
+    parts << QCoreApplication::translate("Learner", "%1–%2 of %3")
                  .arg(first + 1)
                  .arg(std::min(first + tonestaff::kSlotCount, total))
                  .arg(total);
@@ -358,7 +357,7 @@ void Learner::CopyLine() {
   const QString text = LineWithReadings(pages_.Readings(view_.spokenTones), pages_.Line(), view_.zhuyin);
   if (text.isEmpty()) return;
   QGuiApplication::clipboard()->setText(text);
-  window_.showStatus(Tr("Copied: %1").arg(text), 4000);
+  window_.showStatus(QCoreApplication::translate("Learner", "Copied: %1").arg(text), 4000);
   Log(QStringLiteral("copied"), text);
 }
 

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QStringList>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 #include "mcmain/learner.h"
 #include "mcmain/main_window.h"
@@ -79,6 +81,12 @@ int main(int argc, char** argv) {
       pages.Show(form, page - 1, false);
     };
     return RenderWindowPicture(args.at(2), args.mid(text).join(QLatin1Char(' ')), prepare, finish);
+  }
+
+  // Menus and messages in the user's language where a translation exists.
+  QTranslator translator;
+  if (translator.load(QLocale(), QStringLiteral("tonestaff"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+    QApplication::installTranslator(&translator);
   }
 
   MainWindow form;

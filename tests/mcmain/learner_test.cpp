@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -350,6 +351,22 @@ TEST_F(LearnerTest, SpokenTonesAndTheReadingStandardAreViewOptions) {
   EXPECT_EQ(&again.form().CurrentTables(), &EmbeddedTables(Standard::Mainland));
   EXPECT_FALSE(Action(again, "actionSpokenTones")->isChecked()) << "view options start off";
   Action(again, "actionTaiwan")->trigger();
+}
+
+TEST_F(LearnerTest, MenusInTraditionalChineseWhereTheLocaleAsks) {
+  QTranslator chinese;
+  ASSERT_TRUE(chinese.load(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+                           QStringLiteral("tonestaff"), QStringLiteral("_"), QStringLiteral(":/i18n")));
+  QApplication::installTranslator(&chinese);
+  {
+    MainWindow w;
+    EXPECT_EQ(w.viewMenu()->title(), Q("檢視(&V)"));
+    EXPECT_EQ(Action(w, "actionZhuyin")->text(), Q("注音(&Z)"));
+    Type(w, kLong);
+    EXPECT_EQ(Status(w), Q("第 1–6 字，共 20 字"));
+    EXPECT_EQ(w.form().BitBtn1->text(), Q("退出")) << "the window's own texts stay";
+  }
+  QApplication::removeTranslator(&chinese);
 }
 
 TEST_F(LearnerTest, EveryMenuCommandHasAShortcut) {
