@@ -85,6 +85,18 @@ int main(int argc, char** argv) {
       else if (a == "--cedict") cedict = value();
       else if (a == "--opencc-config") openccConfig = value();
       else if (a == "--out") out = value();
+      else if (a == "--standard") {
+        std::string v = value();
+        if (v == "tw") options.standard = dictgen::Options::Standard::Taiwan;
+        else if (v == "cn") options.standard = dictgen::Options::Standard::Mainland;
+        else return Usage();
+        if (options.standard == dictgen::Options::Standard::Mainland) {
+          options.charNotes = dictgen::Options::CharNotes::None;
+          options.wordNotes = false;
+          options.wordsFollowNotes = false;
+        }
+      } else if (a == "--no-running-text") options.runningText = false;
+      else if (a == "--no-everyday-words") options.everydayWords = false;
       else if (a == "--char-notes") {
         std::string v = value();
         if (v == "none") options.charNotes = dictgen::Options::CharNotes::None;

@@ -200,6 +200,13 @@ std::optional<std::vector<Syllable>> TaiwanNote(std::string_view def, std::size_
   return syl;
 }
 
+// "U+4E00" to its code point.
+char32_t ParseCodePoint(std::string_view field) {
+  unsigned cp = 0;
+  std::from_chars(field.data() + 2, field.data() + field.size(), cp, 16);
+  return cp;
+}
+
 bool AllHan(std::u32string_view text) {
   for (char32_t c : text)
     if (!((c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF) ||
@@ -304,10 +311,20 @@ std::map<char32_t, UnihanReadings> ReadUnihan(std::string_view text) {
     if (f.size() != 3) continue;
     const std::string_view field = f[1];
     const bool mandarin = field == "kMandarin";
+    if (field == "kHanyuPinlu") {
+      // "de(7394) dì(4976)"
+      UnihanReadings& r = out[ParseCodePoint(f[0])];
+      for (std::string_view v : Split(f[2], ' ')) {
+        const std::size_t open = v.find('(');
+        if (open == std::string_view::npos || v.back() != ')') continue;
+        auto s = ParseMarked(v.substr(0, open));
+        const double n = ParseWeight(v.substr(open + 1, v.size() - open - 2));
+        if (s && n >= 0) r.pinlu.emplace_back(std::move(*s), n);
+      }
+      continue;
+    }
     if (!mandarin && field != "kHanyuPinyin" && field != "kXHC1983" && field != "kTGHZ2013") continue;
-    unsigned cp = 0;
-    std::from_chars(f[0].data() + 2, f[0].data() + f[0].size(), cp, 16);
-    UnihanReadings& r = out[cp];
+    UnihanReadings& r = out[ParseCodePoint(f[0])];
     for (std::string_view group : Split(f[2], ' ')) {
       // Dictionary fields: "0442.080:háng" or "10420.040:jí,jié,jī".
       std::size_t colon = group.find(':');

@@ -34,6 +34,9 @@ TerraDict ReadTerra(std::string_view text);
 struct UnihanReadings {
   std::vector<Syllable> mandarin;  // kMandarin: one value, or mainland then Taiwan
   std::vector<Syllable> others;    // kHanyuPinyin, kXHC1983, kTGHZ2013, in that order
+  // kHanyuPinlu: readings with how often a corpus of running text reads the
+  // character so, most frequent first.
+  std::vector<std::pair<Syllable, double>> pinlu;
 };
 std::map<char32_t, UnihanReadings> ReadUnihan(std::string_view text);
 
