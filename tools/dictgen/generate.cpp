@@ -229,7 +229,8 @@ class Generator {
           if (p.first.tone == 0 && !r.alone.count(p.first)) continue;
           if (!best || p.second > best->second) best = &p;  // equal counts: Unihan's order
         }
-        if (best) r.def = best->first;
+        const bool weighted = std::any_of(r.terra.begin(), r.terra.end(), [](const auto& p) { return p.second >= 0; });
+        if (best && (opt_.runningTextOverWeights || !weighted || best->first.tone == 0)) r.def = best->first;
       }
       if (r.def) {
       } else if (!r.terra.empty()) {

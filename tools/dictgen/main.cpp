@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
         else if (v == "cn") options = dictgen::Options::For(dictgen::Options::Standard::Mainland);
         else return Usage();
       } else if (a == "--no-running-text") options.runningText = false;
+      else if (a == "--running-text-ties") options.runningTextOverWeights = false;
       else if (a == "--no-attested-words") options.attestedWords = false;
       else if (a == "--attested-words") options.attestedWords = true;
       else if (a == "--drop-names") options.dropNames = true;
