@@ -23,6 +23,7 @@
 #include "engine/lookup.h"
 #include "engine/tables.h"
 #include "engine/text.h"
+#include "voice/voice_verbs.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ struct Options {
   std::optional<std::string> tablesDir;
   std::optional<std::string> output;
   bool marks = false;
+  std::optional<std::string> expect, voice;
+  bool json = false;
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -94,6 +97,14 @@ Options ParseArguments(int argc, char** argv) {
     } else if (!literal && a == "--tables") {
       if (++i >= argc) throw UsageError("--tables needs a directory");
       o.tablesDir = argv[i];
+    } else if (!literal && a == "--expect") {
+      if (++i >= argc) throw UsageError("--expect needs text");
+      o.expect = argv[i];
+    } else if (!literal && a == "--voice") {
+      if (++i >= argc) throw UsageError("--voice needs a file name");
+      o.voice = argv[i];
+    } else if (!literal && a == "--json") {
+      o.json = true;
     } else if (!literal && a == "--marks") {
       o.marks = true;
     } else if (!literal && a == "-o") {
@@ -242,6 +253,9 @@ int main(int argc, char** argv) {
     if (o.command == "annotate") return Annotate(o);
     if (o.command == "build-tables") return BuildTablesCommand(o);
     if (o.command == "render") return Render(o, argv[0]);
+    if (o.command == "track") return cli::TrackVerb(o.args.at(0), std::cout);
+    if (o.command == "calibrate") return cli::CalibrateVerb(o.args.at(0), *o.output, std::cout);
+    if (o.command == "listen") return cli::ListenVerb(o.args.at(0), *o.expect, LoadTables(o), o.voice, o.json, std::cout);
     throw UsageError("unknown command " + o.command);
   } catch (const UsageError& e) {
     std::cerr << "tonestaff-cli: " << e.what() << "\nTry 'tonestaff-cli --help'.\n";
