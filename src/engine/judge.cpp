@@ -18,7 +18,9 @@ constexpr int kBridgeFrames = 3;      // gaps this short inside a syllable are b
 constexpr int kMinPartFrames = 5;     // a part shorter than 50 ms is no syllable
 constexpr int kMinPieceFrames = 6;    // a split leaves at least 60 ms on each side
 constexpr int kSamples = 10;          // contour points a tone is compared on
-constexpr double kWeakPart = 0.25;    // a part with this share of the median energy is noise
+constexpr double kWeakPart = 0.25;
+constexpr double kClearBorderDb = 2;  // a loudness dip this deep may part two syllables
+constexpr double kTwoSyllablesS = 0.45;    // a part with this share of the median energy is noise
 
 double Semitones(double hz) { return 12 * std::log2(hz / 100.0); }
 
@@ -117,6 +119,8 @@ Split BestSplit(std::span<const PitchFrame> frames, const std::vector<double>& d
     // Prefer splits that leave pieces of similar length when dips are alike.
     const double balance = std::min(k - p.begin, p.end - k) / double(p.end - p.begin);
     const double strength = depth + 2 * balance;
+    // Without a clear border only a part long enough for two syllables is split.
+    if (depth < kClearBorderDb && (p.end - p.begin) * kPitchStepS < kTwoSyllablesS) continue;
     if (strength > best.strength) best = {k, strength};
   }
   return best;
@@ -383,12 +387,9 @@ std::vector<HeardSyllable> JudgeTones(std::span<const PitchFrame> frames, std::s
     }
     h.heard = g.tone;
     h.right = h.heard == h.expected;
-    if (h.right) {
-      h.verdict = "tone " + std::to_string(h.heard);
-    } else {
-      const std::string how = Difference(c, g.shape, h.expected);
-      h.verdict = "heard tone " + std::to_string(h.heard) + (how.empty() ? "" : ": " + how);
-    }
+    // A right tone may still be said weakly: "tone 2: rises too little".
+    const std::string how = Difference(c, g.shape, h.expected);
+    h.verdict = (h.right ? "tone " : "heard tone ") + std::to_string(h.heard) + (how.empty() ? "" : ": " + how);
   }
   return out;
 }

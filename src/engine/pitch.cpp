@@ -84,7 +84,7 @@ std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOp
   const std::size_t frameCount = (samples.size() - 1) / hop + 1;
 
   // Zero-padded copy of the voice band, so that every frame reads whole windows.
-  const int pad = (window + maxLag) / 2 + 2;
+  const int pad = (window + maxLag) / 2 + 4;
   const std::vector<float> band = VoiceBand(samples);
   std::vector<float> x(band.size() + 2 * pad + window + maxLag, 0.0f);
   std::copy(band.begin(), band.end(), x.begin() + pad);
@@ -109,14 +109,17 @@ std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOp
       frames[f].rmsDb = rms > 1e-5 ? 20 * std::log10(rms) : -100;
       loudestDb = std::max(loudestDb, frames[f].rmsDb);
     }
-    const long start = centre + pad - (window + maxLag) / 2;
-    const float* w = x.data() + start;
-    const double e0 = energy[start + window] - energy[start];
-    if (e0 <= 1e-9) continue;
+    // The two windows compared for lag τ sit symmetrically around the frame's
+    // centre, so that a fast glide is measured where the frame is.
+    const long mid = centre + pad;
+    if (energy[mid + (window + maxLag) / 2 + 1] - energy[mid - (window + maxLag) / 2 - 1] <= 1e-9) continue;
     // d(τ) = Σ (x_j − x_{j+τ})² = E(0) + E(τ) − 2 r(τ)
     double running = 0;
     dn[0] = 1;
     for (int tau = 1; tau <= maxLag + 1 && tau < static_cast<int>(d.size()); ++tau) {
+      const long start = mid - (window + tau) / 2;
+      const float* w = x.data() + start;
+      const double e0 = energy[start + window] - energy[start];
       const double et = energy[start + tau + window] - energy[start + tau];
       d[tau] = std::max(0.0, e0 + et - 2.0 * Dot(w, w + tau, window));
       running += d[tau];
