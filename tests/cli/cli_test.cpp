@@ -106,8 +106,10 @@ TEST(Cli, Errors) {
       {"tables that are not there", {"show", "--tables", "/nonexistent", "五"}, "", 1, "Cannot open file czlists.txt"},
       {"builder without inputs", {"build-tables", "/nonexistent"}, "", 1, "Cannot open file cizu.txt"},
       {"no command", {}, "", 2, "no command"},
-      {"unknown command", {"paint"}, "", 2, "unknown command paint"},
-      {"unknown option", {"annotate", "--fast"}, "", 2, "unknown option --fast"},
+      {"unknown command", {"paint"}, "", 2, "unknown command 'paint'"},
+      {"unknown option", {"annotate", "--fast"}, "", 2, "unknown option '--fast'"},
+      {"an option another command takes", {"show", "--marks", "五"}, "", 2, "unknown option '--marks' for show"},
+      {"an unknown standard", {"show", "--standard", "hk", "五"}, "", 2, "--standard takes tw or cn"},
   };
   for (const auto& c : cases) {
     const CliRun r = Cli(c.args, c.input);
@@ -166,3 +168,12 @@ TEST(Cli, HelpExplainsEveryCommand) {
 }
 
 }  // namespace
+
+// Words after "--" are text, whatever they look like; options may also come
+// as --name=value.
+TEST(Cli, DoubleDashEndsTheOptions) {
+  const CliRun r = Cli({"show", "--tables=" FIXTURE_TABLES_DIR, "--", "--marks", "女"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "0\t3\t女\tnü\t3");
+  EXPECT_EQ(Cli({"--version"}).status, 0);
+}
