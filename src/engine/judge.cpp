@@ -18,9 +18,10 @@ constexpr int kBridgeFrames = 3;      // gaps this short inside a syllable are b
 constexpr int kMinPartFrames = 5;     // a part shorter than 50 ms is no syllable
 constexpr int kMinPieceFrames = 6;    // a split leaves at least 60 ms on each side
 constexpr int kSamples = 10;          // contour points a tone is compared on
-constexpr double kWeakPart = 0.25;
+constexpr double kWeakPart = 0.3;     // a part weaker than this share of the syllables' is background
 constexpr double kClearBorderDb = 2;  // a loudness dip this deep may part two syllables
-constexpr double kTwoSyllablesS = 0.45;    // a part with this share of the median energy is noise
+constexpr double kTwoSyllablesS = 0.45;
+constexpr double kPitchBreakSt = 3.5;  // a jump this large between frames is another voice    // a part with this share of the median energy is noise
 
 double Semitones(double hz) { return 12 * std::log2(hz / 100.0); }
 
@@ -66,21 +67,27 @@ std::vector<Part> VoicedRuns(std::span<const PitchFrame> frames) {
     }
     Part run{f, f + 1};
     int g = f + 1;
+    // A run goes on while the pitch goes on: a jump ends it even without a
+    // pause, so a voice in the background next to the speaker stays apart.
+    auto continues = [&](int from, int to) {
+      return std::abs(Semitones(frames[to].f0Hz) - Semitones(frames[from].f0Hz)) < kPitchBreakSt;
+    };
     while (g < n) {
-      if (active(g)) {
+      if (active(g) && continues(g - 1, g)) {
         run.end = ++g;
         continue;
       }
+      if (active(g)) break;
       int gap = g;
       while (gap < n && !active(gap) && gap - g < kBridgeFrames + 1) ++gap;
-      if (gap < n && active(gap) && gap - g <= kBridgeFrames) {
+      if (gap < n && active(gap) && gap - g <= kBridgeFrames && continues(g - 1, gap)) {
         g = gap;
         continue;
       }
       break;
     }
     if (run.end - run.begin >= kMinPartFrames) runs.push_back(run);
-    f = run.end + 1;
+    f = run.end;
   }
   return runs;
 }
@@ -129,12 +136,14 @@ Split BestSplit(std::span<const PitchFrame> frames, const std::vector<double>& d
 // Exactly `count` parts (fewer only when the voice is too short for them).
 std::vector<Part> SplitIntoParts(std::span<const PitchFrame> frames, std::size_t count) {
   std::vector<Part> parts = VoicedRuns(frames);
-  while (parts.size() > count) {
+  while (count > 0 && parts.size() > count) {
     std::vector<double> masses;
     for (const auto& p : parts) masses.push_back(Mass(frames, p));
-    const double median = Median(masses);
+    std::vector<double> sorted = masses;
+    std::sort(sorted.rbegin(), sorted.rend());
+    const double weakestKept = sorted[count - 1];  // of the `count` strongest parts
     const std::size_t weakest = std::min_element(masses.begin(), masses.end()) - masses.begin();
-    if (masses[weakest] < kWeakPart * median) {
+    if (masses[weakest] < kWeakPart * weakestKept) {
       parts.erase(parts.begin() + weakest);
       continue;
     }
