@@ -43,7 +43,7 @@ int AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& ann
 }
 
 int Annotate(const Invocation& inv) {
-  LineAnnotator annotator(TablesOf(inv), inv.Flag("--marks"));
+  LineAnnotator annotator(TablesOf(inv), inv.Flag("--marks"), inv.Flag("--spoken"));
   if (inv.operands.empty()) return AnnotateStream(std::cin, "standard input", annotator);
   for (const auto& file : inv.operands) {
     std::ifstream in(file, std::ios::binary);
@@ -68,7 +68,11 @@ const Verb& AnnotateVerb() {
       "                         neutral tone (\"hang2\", \"nv3\"), or \"-\" for a character\n"
       "                         without a reading or that is not Chinese. Words are\n"
       "                         found as the window finds them, over the whole line.\n",
-      {{"--marks", "", "Print tone-marked pinyin (\"bú shì shí wù\")."}},
+      {{"--marks", "", "Print tone-marked pinyin (\"bú shì shí wù\")."},
+       {"--spoken", "",
+        "Print the tones said in running speech: 一 and 不 before\n"
+        "                         other tones, a third tone before a third tone\n"
+        "                         (\"ni2 hao3\" for 你好, \"yi2 ding4\" for 一定)."}},
       &Annotate};
   return verb;
 }

@@ -16,6 +16,7 @@
 #include "engine/judge.h"
 #include "engine/line_reading.h"
 #include "engine/pitch.h"
+#include "engine/spoken.h"
 #include "engine/text.h"
 
 namespace tonestaff::cli {
@@ -28,13 +29,18 @@ struct ExpectedSyllable {
 };
 
 // The characters of the text that have a reading, with the tone each is
-// said with; characters without a reading are not spoken.
+// said with (一, 不 and third tones change before others); characters
+// without a reading are not spoken.
 std::vector<ExpectedSyllable> ExpectedTones(const std::string& utf8, const Tables& tables) {
   const Cp950Result big5 = Utf8ToCp950(utf8);
+  const std::vector<CharReading> line = ReadLine(tables, KeepDoubleByte(TrimControl(big5.big5)));
+  std::vector<ReadingResult> readings;
+  for (const CharReading& r : line) readings.push_back(r.reading);
+  const std::vector<int> spoken = SpokenTones(readings);
   std::vector<ExpectedSyllable> out;
-  for (const CharReading& r : ReadLine(tables, KeepDoubleByte(TrimControl(big5.big5)))) {
-    if (r.reading.CurTone < 0) continue;
-    out.push_back({Cp950ToUtf8(r.ch), r.reading.CurTone});
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (spoken[i] < 0) continue;
+    out.push_back({Cp950ToUtf8(line[i].ch), spoken[i]});
   }
   return out;
 }
