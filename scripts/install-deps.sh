@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libgl-dev
   # fonts the window substitutes for Times New Roman and the Ming face
   fonts-liberation fonts-arphic-uming fonts-noto-cjk fontconfig
+  # spoken tones: sound and voice files, recording, the corpus and the capture test
+  libsndfile1-dev nlohmann-json3-dev qt6-multimedia-dev espeak-ng praat python3 pulseaudio pulseaudio-utils
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator

@@ -59,11 +59,11 @@ SHAPES = {
 
 
 def spoken_tones(chars, tones):
-    """The tones as said: 3-3 becomes 2-3 (runs from the right), 一 and 不
-    change before other tones."""
+    """The tones as said: in a chain of third tones all but the last become
+    second tones; 一 and 不 change before other tones."""
     out = list(tones)
-    for i in range(len(out) - 2, -1, -1):
-        if tones[i] == 3 and out[i + 1] == 3:
+    for i in range(len(out) - 1):
+        if tones[i] == 3 and tones[i + 1] == 3:
             out[i] = 2
     for i, ch in enumerate(chars[:-1]):
         nxt = out[i + 1]

@@ -99,6 +99,7 @@ def main():
     per_tone = collections.defaultdict(lambda: [0, 0])
     confusion = collections.Counter()
     wrong = []
+    failed = []
     for r in rows:
         if r["kind"] == "calibration":
             continue
@@ -116,6 +117,9 @@ def main():
         verdicts = json.loads(out)
         spoken = [int(c) for c in r["spoken"]]
         key = r["kind"] + "/" + r["noise"]
+        if [v["expected"] for v in verdicts] != spoken:
+            failed.append("%s: listen expects %s, the corpus says %s" %
+                          (r["file"], "".join(str(v["expected"]) for v in verdicts), r["spoken"]))
         for v, tone in zip(verdicts, spoken):
             ok = v["heard"] == tone
             judged[key][0] += ok
@@ -127,7 +131,6 @@ def main():
                 wrong.append("%s %s expected %d heard %d: %s" % (r["file"], v["char"], tone, v["heard"],
                                                                v["verdict"]))
 
-    failed = []
     print("\ntrack against the imposed contour (frames both voiced):")
     for noise, (both, gross, cents) in sorted(track_stats.items()):
         g = 100 * gross / max(1, both)

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include "mcmain/record_feature.h"
+
 MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("五線譜，學聲調"));
@@ -34,6 +36,7 @@ MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindo
   statusBar()->setObjectName(QStringLiteral("statusLine"));
 
   // Feature installs go here, one call each.
+  InstallRecording(*this);
 
   // The client area keeps its size; the window is exactly the bars around it.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
