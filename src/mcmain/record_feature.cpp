@@ -1,6 +1,7 @@
 #include "mcmain/record_feature.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -178,11 +179,6 @@ void RecordFeature::begin(bool calibrating) {
     window_.showStatus(tr("Type a line first, then say it"));
     return;
   }
-  // The clean staffs are kept, so that another try on the same line draws
-  // over the notes alone.
-  if (!drawn_ || form.InputText() != drawnLine_) {
-    for (int k = 0; k < tonestaff::kSlotCount; ++k) staffs_[k] = form.Img[k]->picture();
-  }
   setRecording(true);
   window_.showStatus(calibrating ? tr("Say 媽 麻 馬 罵 (mā má mǎ mà) with a short pause after each")
                                  : tr("Recording: say the line; it stops after a pause"));
@@ -199,7 +195,6 @@ void RecordFeature::setRecording(bool on) {
 void RecordFeature::onLevel(double db) { meter_->setValue(std::clamp(static_cast<int>(db + 60), 0, 60)); }
 
 void RecordFeature::onFinished(const RecordResult& result) {
-  sinceStop_.start();
   setRecording(false);
   if (!result.error.isEmpty()) {
     window_.showStatus(result.error);
@@ -227,16 +222,22 @@ void RecordFeature::onFinished(const RecordResult& result) {
       window_.showStatus(tr("Calibration failed: say 媽 麻 馬 罵 with a short pause after each"));
     }
   }
-  lastVerdictMs_ = sinceStop_.elapsed();
+  lastVerdictMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                         result.stoppedAt).count();
   emit judged();
 }
 
 void RecordFeature::showResult(const RecordResult& result) {
   TForm1& form = window_.form();
-  verdicts_ = result.heard;
-  lastRecording_ = result.samples;
+  // The clean staffs are kept, so that another try on the same line draws
+  // over the notes alone.
+  if (!drawn_ || form.InputText() != drawnLine_) {
+    for (int k = 0; k < tonestaff::kSlotCount; ++k) staffs_[k] = form.Img[k]->picture();
+  }
   drawn_ = true;
   drawnLine_ = form.InputText();
+  verdicts_ = result.heard;
+  lastRecording_ = result.samples;
   playMineAction_->setEnabled(!lastRecording_.empty());
   QStringList parts;
   int right = 0;
@@ -244,8 +245,7 @@ void RecordFeature::showResult(const RecordResult& result) {
     const int k = i < slotOfSyllable_.size() ? slotOfSyllable_[i] : static_cast<int>(i);
     if (k >= tonestaff::kSlotCount) break;
     ImageBox* slot = form.Img[k];
-    const QImage& staff = staffs_[k].isNull() ? slot->picture() : staffs_[k];
-    slot->setPicture(DrawContour(staff, verdicts_[i]));
+    slot->setPicture(DrawContour(staffs_[k], verdicts_[i]));
     const QString verdict = QString::fromStdString(verdicts_[i].verdict);
     slot->setToolTip(verdict);
     const auto& ch = form.Display().Slots()[k].ch;

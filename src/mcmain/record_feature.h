@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -73,7 +72,6 @@ class RecordFeature : public QObject {
   QBuffer* playBuffer_ = nullptr;
 
   bool recording_ = false;
-  QElapsedTimer sinceStop_;
   qint64 lastVerdictMs_ = -1;
   std::vector<int> slotOfSyllable_;  // the slot each expected syllable is drawn in
   std::array<QImage, tonestaff::kSlotCount> staffs_;  // the slots' pictures before drawing

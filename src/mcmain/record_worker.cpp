@@ -103,6 +103,7 @@ void RecordWorker::finish(const QString& error) {
     timer_->deleteLater();
     timer_ = nullptr;
   }
+  const auto stoppedAt = std::chrono::steady_clock::now();
   if (source_) {
     if (io_) readAvailable();
     source_->stop();
@@ -113,6 +114,7 @@ void RecordWorker::finish(const QString& error) {
   RecordResult result = AnalyseRecording(std::move(samples_), request_);
   samples_.clear();
   result.error = error;
+  result.stoppedAt = stoppedAt;
   finishing_ = false;
   emit finished(result);
 }

@@ -3,6 +3,7 @@
 // voice, and hands back the samples with the verdicts.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct RecordResult {
   std::optional<tonestaff::VoiceRange> calibrated;  // when calibrating and it worked
   bool calibrating = false;
   QString error;  // the input failed
+  std::chrono::steady_clock::time_point stoppedAt = std::chrono::steady_clock::now();
 };
 
 // Tracks and judges a recording. Qt-free work, also used by tests.
