@@ -17,6 +17,8 @@ packages=(
   # Simplified to Traditional; the Zhuyin reference of the tests; the
   # window's translations; the real-window test
   libopencc-dev libopencc-data rime-data-bopomofo qt6-tools-dev qt6-l10n-tools xvfb xdotool xauth xclip
+  # the learner's voice: JSON voice files, the corpus script (espeak-ng, Praat)
+  nlohmann-json3-dev espeak-ng python3
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator

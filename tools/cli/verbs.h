@@ -10,5 +10,8 @@ const Verb& AnnotateVerb();
 const Verb& BuildTablesVerb();
 const Verb& RenderVerb();
 const Verb& SayVerb();
+const Verb& TrackVerb();
+const Verb& CalibrateVerb();
+const Verb& ListenVerb();
 
 }  // namespace tonestaff::cli
