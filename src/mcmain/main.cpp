@@ -1,5 +1,6 @@
 // tonestaff: the window. `tonestaff --render FILE.png TEXT...` saves a picture
 // of the window after TEXT was typed and Enter pressed, without showing it.
+// `tonestaff --version` prints the version.
 // `tonestaff --quit-after-first-frame` ends once the window has painted, for
 // timing the start.
 #include <iostream>
@@ -13,6 +14,10 @@
 #include "mcmain/mcmain.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "tonestaff " TONESTAFF_VERSION "\n";
+    return 0;
+  }
   const bool render = argc >= 2 && std::string_view(argv[1]) == "--render";
   if (render) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
