@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
       WriteTable(out, "kMultiSort", tonestaff::ReadFile(tablesDir / tonestaff::kMultiSortFile), true);
       WriteTable(out, "kSlDanzi", tonestaff::ReadFile(tablesDir / tonestaff::kSlDanziFile), true);
       out << "}  // namespace\n\n"
-             "const Tables& EmbeddedTables() {\n"
+             "// One set of tables serves both standards until each has its own sources.\n"
+             "const Tables& EmbeddedTables(Standard) {\n"
              "  static const Tables tables = Tables::FromStatic(kCzlists, kMultiSort, kSlDanzi);\n"
              "  return tables;\n}\n\n}  // namespace tonestaff\n";
       if (!out.flush()) throw tonestaff::FileError("Cannot create file " + output.string());

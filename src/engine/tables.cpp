@@ -287,4 +287,12 @@ const RangeWords& Tables::WordsOfRange(std::size_t indexRow, int start, int end)
   return *cached;
 }
 
+std::optional<Standard> ParseStandard(std::string_view name) {
+  if (name == "tw") return Standard::Taiwan;
+  if (name == "cn") return Standard::Mainland;
+  return std::nullopt;
+}
+
+std::string_view StandardName(Standard standard) { return standard == Standard::Mainland ? "cn" : "tw"; }
+
 }  // namespace tonestaff

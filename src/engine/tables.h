@@ -239,7 +239,15 @@ class Tables {
   mutable std::vector<std::shared_ptr<const RangeWords>> ranges_;  // by index row
 };
 
+// The reading standards a learner can follow: Taiwan's (the default) and the
+// mainland's. Each has its own pair of source files and its own tables.
+enum class Standard { Taiwan, Mainland };
+
+// "tw" and "cn", as the command line and the settings write them.
+std::optional<Standard> ParseStandard(std::string_view name);
+std::string_view StandardName(Standard standard);
+
 // The tables compiled into the programs (generated from data/ by the builder).
-const Tables& EmbeddedTables();
+const Tables& EmbeddedTables(Standard standard = Standard::Taiwan);
 
 }  // namespace tonestaff

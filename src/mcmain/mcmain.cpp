@@ -155,7 +155,7 @@ void InstallFontSubstitutions() {
 }
 
 TForm1::TForm1(TableSource tables, QWidget* parent)
-    : QWidget(parent), tableSource_(tables ? std::move(tables) : TableSource(&tonestaff::EmbeddedTables)) {
+    : QWidget(parent), tableSource_(tables ? std::move(tables) : TableSource([]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(); })) {
   InstallFontSubstitutions();
   CreateControls();
   canvas_ = std::make_unique<QtCanvas>(*imgTst, Img, Image, *lbChinese, lbPY1->font(),

@@ -1,0 +1,41 @@
+#include "engine/line_reading.h"
+
+namespace tonestaff {
+
+namespace {
+
+class LineCollector : public SegmentSink {
+ public:
+  explicit LineCollector(const Tables& tables) : tables_(tables) {}
+
+  void BeginSlots() override { readings_.clear(); }
+  void ShowSingleRun(std::string_view text) override {
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+      const std::string_view ch = text.substr(i, 2);
+      readings_.push_back({Big5Text(ch), LookupReading(tables_, ch), {}, -1});
+    }
+  }
+  void ShowWordRun(const CizuRow& row) override {
+    auto readings = ReadingsOfWord(row);
+    for (std::size_t k = 0; k < readings.size(); ++k) {
+      readings_.push_back({readings[k].CurChar, std::move(readings[k]), row.Word, static_cast<int>(k)});
+    }
+  }
+  void FinishSlots() override {}
+
+  std::vector<CharReading> Take() { return std::move(readings_); }
+
+ private:
+  const Tables& tables_;
+  std::vector<CharReading> readings_;
+};
+
+}  // namespace
+
+std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text) {
+  LineCollector collector(tables);
+  ProcessInput(tables, text, collector);
+  return collector.Take();
+}
+
+}  // namespace tonestaff
