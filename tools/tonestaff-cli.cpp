@@ -4,6 +4,7 @@
 //   annotate [FILE...]      a reading for every character of every line
 //   build-tables [DIR]      the table builder on DIR
 //   render TEXT... [-o F]   the window as a PNG picture (runs the window program)
+//   worksheet FILE -o F     a PDF worksheet for a whole text (runs the window program)
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -57,6 +58,16 @@ Commands:
                          Draw the whole window after TEXT is entered into a PNG
                          picture (default tonestaff.png), without a display.
 
+  worksheet FILE|- -o OUT.pdf [--practice] [--title T] [--paper a4|letter]
+                         A worksheet for the whole text of FILE (standard input
+                         for -) as a PDF: every line in rows of six slots drawn
+                         as the window draws them, a title line (the file name
+                         or T), the date and page numbers. Characters that are
+                         not read (punctuation, Latin letters) stay in place as
+                         small marks. --practice leaves the pinyin and staffs
+                         empty and adds an answer key at the end. Paper: a4
+                         (default) or letter, portrait.
+
 Options:
   --tables DIR           (show, annotate) Use sl_danzi.txt, czlists.txt and
                          multi_sort.txt of DIR instead of the compiled-in tables.
@@ -78,6 +89,9 @@ struct Options {
   std::optional<std::string> tablesDir;
   std::optional<std::string> output;
   bool marks = false;
+  bool practice = false;
+  std::optional<std::string> title;
+  std::optional<std::string> paper;
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -96,6 +110,15 @@ Options ParseArguments(int argc, char** argv) {
       o.tablesDir = argv[i];
     } else if (!literal && a == "--marks") {
       o.marks = true;
+    } else if (!literal && a == "--practice") {
+      o.practice = true;
+    } else if (!literal && a == "--title") {
+      if (++i >= argc) throw UsageError("--title needs a text");
+      o.title = argv[i];
+    } else if (!literal && a == "--paper") {
+      if (++i >= argc) throw UsageError("--paper needs a4 or letter");
+      o.paper = argv[i];
+      if (o.paper != "a4" && o.paper != "letter") throw UsageError("--paper takes a4 or letter");
     } else if (!literal && a == "-o") {
       if (++i >= argc) throw UsageError("-o needs a file name");
       o.output = argv[i];
@@ -202,9 +225,10 @@ int BuildTablesCommand(const Options& o) {
   return 0;
 }
 
-// The window program lies beside this one; it draws the picture itself, so
-// this tool needs no GUI library.
-int Render(const Options& o, const char* argv0) {
+// The window program lies beside this one; it draws pictures and pages
+// itself, so this tool needs no GUI library. Runs it with `args` in place of
+// this process.
+[[noreturn]] void RunWindowProgram(const std::vector<std::string>& windowArgs, const char* argv0) {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) self = argv0;
@@ -218,14 +242,31 @@ int Render(const Options& o, const char* argv0) {
     }
   }
   if (window.empty()) throw std::runtime_error("cannot find the window program tonestaff beside " + self.string());
-  std::vector<std::string> args = {window.string(), "--render", o.output.value_or("tonestaff.png")};
-  args.insert(args.end(), o.args.begin(), o.args.end());
+  std::vector<std::string> args = {window.string()};
+  args.insert(args.end(), windowArgs.begin(), windowArgs.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::execv(window.c_str(), argv.data());
   throw std::runtime_error("cannot run " + window.string() + ": " + std::strerror(errno));
+}
+
+int Render(const Options& o, const char* argv0) {
+  std::vector<std::string> args = {"--render", o.output.value_or("tonestaff.png")};
+  args.insert(args.end(), o.args.begin(), o.args.end());
+  RunWindowProgram(args, argv0);
+}
+
+int Worksheet(const Options& o, const char* argv0) {
+  if (o.args.size() != 1) throw UsageError("worksheet takes one input file (or - for standard input)");
+  if (!o.output) throw UsageError("worksheet needs -o OUT.pdf");
+  std::vector<std::string> args = {"--worksheet", *o.output};
+  if (o.practice) args.push_back("--practice");
+  if (o.title) args.insert(args.end(), {"--title", *o.title});
+  if (o.paper) args.insert(args.end(), {"--paper", *o.paper});
+  args.insert(args.end(), {"--", o.args.front()});
+  RunWindowProgram(args, argv0);
 }
 
 }  // namespace
@@ -242,6 +283,7 @@ int main(int argc, char** argv) {
     if (o.command == "annotate") return Annotate(o);
     if (o.command == "build-tables") return BuildTablesCommand(o);
     if (o.command == "render") return Render(o, argv[0]);
+    if (o.command == "worksheet") return Worksheet(o, argv[0]);
     throw UsageError("unknown command " + o.command);
   } catch (const UsageError& e) {
     std::cerr << "tonestaff-cli: " << e.what() << "\nTry 'tonestaff-cli --help'.\n";

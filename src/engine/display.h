@@ -94,6 +94,9 @@ class SlotRuns : public SegmentSink {
   void FinishSlots() override;
   // BeginSlots, ShowSingleRun(text), FinishSlots.
   void ShowStartupText(std::string_view text);
+  // Fills the next free slot with a reading found elsewhere (the walk over a
+  // whole line); nothing when all slots are filled.
+  void ShowReading(const ReadingResult& reading);
 
   int SlotCursor() const { return slotCursor_; }
   const Big5Text& CaptionText() const { return captionText_; }
