@@ -1,6 +1,7 @@
 #include "engine/annotate.h"
 
 #include "engine/cp950.h"
+#include "engine/spoken.h"
 
 namespace tonestaff {
 
@@ -66,7 +67,13 @@ std::string LineAnnotator::AnnotateLine(std::string_view utf8) {
     ProcessInput(tables_, run, collector);
     // A walk gives one reading per character; a malformed word row could
     // give fewer, and the line still gets a token for each.
-    const auto& readings = collector.readings();
+    std::vector<ReadingResult> readings = collector.readings();
+    if (spoken_) {
+      const std::vector<int> tones = SpokenTones(readings);
+      for (std::size_t k = 0; k < readings.size(); ++k) {
+        if (tones[k] >= 0) readings[k].CurTone = tones[k];
+      }
+    }
     for (std::size_t k = 0; k < run.size() / 2; ++k) {
       AppendToken(out, k < readings.size() ? ReadingToken(readings[k], marks_) : "-");
     }

@@ -18,7 +18,10 @@ std::string ReadingToken(const ReadingResult& r, bool marks);
 
 class LineAnnotator {
  public:
-  LineAnnotator(const Tables& tables, bool marks) : tables_(tables), marks_(marks) {}
+  // With spoken, each tone is the one said in running speech (SpokenTones)
+  // rather than the one the tables give.
+  LineAnnotator(const Tables& tables, bool marks, bool spoken = false)
+      : tables_(tables), marks_(marks), spoken_(spoken) {}
 
   // Space-separated tokens, one per code point. Runs of characters that have
   // a double-byte Big5 form are walked together; any other code point is "-"
@@ -32,6 +35,7 @@ class LineAnnotator {
 
   const Tables& tables_;
   bool marks_;
+  bool spoken_;
   std::vector<std::uint16_t> bmp_;  // code point -> Big5 code, filled as met
 };
 

@@ -3,6 +3,7 @@
 #include "engine/cp950.h"
 #include "engine/display.h"
 #include "engine/line_reading.h"
+#include "engine/spoken.h"
 
 namespace tonestaff {
 
@@ -12,7 +13,8 @@ bool IsAsciiSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == '\v' ||
 
 // Cells of one line, in order; read cells carry their place among the
 // line's double-byte characters until the readings are filled in.
-void LayoutLine(const Tables& tables, std::string_view line, std::size_t number, std::vector<WorksheetRow>& rows) {
+void LayoutLine(const Tables& tables, std::string_view line, std::size_t number, bool spoken,
+                std::vector<WorksheetRow>& rows) {
   std::vector<WorksheetCell> cells;
   std::vector<std::size_t> doubleByteCells;  // cell index of each double-byte character
   std::string big5;
@@ -41,10 +43,17 @@ void LayoutLine(const Tables& tables, std::string_view line, std::size_t number,
   }
   endLatin();
 
-  const std::vector<CharReading> readings = ReadLine(tables, big5);
+  std::vector<ReadingResult> readings;
+  for (auto& r : ReadLine(tables, big5)) readings.push_back(std::move(r.reading));
+  if (spoken) {
+    const std::vector<int> tones = SpokenTones(readings);
+    for (std::size_t k = 0; k < readings.size(); ++k) {
+      if (readings[k].CurTone >= 0 && tones[k] >= 0) readings[k].CurTone = tones[k];
+    }
+  }
   for (std::size_t k = 0; k < readings.size() && k < doubleByteCells.size(); ++k) {
     WorksheetCell& cell = cells[doubleByteCells[k]];
-    cell.reading = readings[k].reading;
+    cell.reading = std::move(readings[k]);
     cell.read = cell.reading.CurTone >= 0;
   }
 
@@ -60,7 +69,7 @@ void LayoutLine(const Tables& tables, std::string_view line, std::size_t number,
 
 }  // namespace
 
-std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view utf8) {
+std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view utf8, bool spoken) {
   if (!IsValidUtf8(utf8)) throw EncodingError("the text is not valid UTF-8");
   std::vector<WorksheetRow> rows;
   std::size_t number = 0;
@@ -70,7 +79,7 @@ std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view
     utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    LayoutLine(tables, line, number, rows);
+    LayoutLine(tables, line, number, spoken, rows);
   }
   return rows;
 }

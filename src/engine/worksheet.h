@@ -32,8 +32,9 @@ struct WorksheetRow {
 // read cell; one without (punctuation, a character the tables lack) a mark
 // of its own; so does a character that code page 950 lacks. A run of other
 // ASCII characters (a Latin word, digits) is one mark; spaces only separate.
+// With `spoken`, each line's tones are those said aloud (SpokenTones).
 // Throws EncodingError on text that is not UTF-8.
-std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view utf8);
+std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view utf8, bool spoken = false);
 
 // Pages of rowsPerPage rows (at least one page, even for no rows).
 std::size_t WorksheetPageCount(std::size_t rows, std::size_t rowsPerPage);

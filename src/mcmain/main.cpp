@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
 #include "mcmain/worksheet_document.h"
 
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
     return RenderWindowPicture(args.at(2), args.mid(3).join(QLatin1Char(' ')));
   }
 
-  TForm1 form;
-  Form1 = &form;
+  MainWindow form;
+  Form1 = &form.form();
   if (argc >= 2 && std::string_view(argv[1]) == "--quit-after-first-frame") {
     // Quits from the event loop once the first paint has been handled.
     struct FirstFrame : QObject {

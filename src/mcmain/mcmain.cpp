@@ -179,9 +179,12 @@ TForm1::~TForm1() {
 void TForm1::CreateControls() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("五線譜，學聲調"));
-  // A fixed dialog frame: title and close box, no resizing.
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  // Alone, a fixed dialog frame: title and close box, no resizing. Inside the
+  // main window it is the client area between the menu bar and the status line.
+  if (!parentWidget()) {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  }
   setFixedSize(kClientWidth, kClientHeight);
   setFont(PixelFont(kSerif, kWindowFontSize));
   setWindowIcon(QIcon(QStringLiteral(":/icons/tonestaff.png")));
@@ -257,7 +260,7 @@ void TForm1::CreateControls() {
   setTabOrder(Edit1, BitBtn2);
   Edit1->setFocus();
 
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+  if (QScreen* screen = QGuiApplication::primaryScreen(); screen && !parentWidget()) {
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
   }
@@ -281,7 +284,7 @@ void TForm1::Edit1KeyPress(const QKeyEvent& event) {
   tonestaff::ProcessInput(*tables_, inputText_, *runs_);
 }
 
-void TForm1::BitBtn1Click() { close(); }
+void TForm1::BitBtn1Click() { window()->close(); }
 
 void TForm1::BitBtn2Click() { tonestaff::BuildTables(std::filesystem::path(".")); }
 

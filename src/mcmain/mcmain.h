@@ -78,6 +78,8 @@ class TForm1 : public QWidget {
 
   // The display state of the last pass.
   const tonestaff::SlotRuns& Display() const { return *runs_; }
+  // The tables the window reads with.
+  const tonestaff::Tables& LoadedTables() const { return *tables_; }
   // The last line taken from the input, as Big5 double-byte characters.
   const std::string& InputText() const { return inputText_; }
 

@@ -329,6 +329,7 @@ int RunWorksheetCommand(const QStringList& args) {
   WorksheetOptions options;
   std::optional<QString> title;
   tonestaff::Standard standard = tonestaff::Standard::Taiwan;
+  bool spoken = false;
   QStringList inputs;
   bool literal = false;
   for (qsizetype i = 1; i < args.size(); ++i) {
@@ -343,6 +344,8 @@ int RunWorksheetCommand(const QStringList& args) {
       literal = true;
     } else if (a == QLatin1String("--practice")) {
       options.practice = true;
+    } else if (a == QLatin1String("--spoken")) {
+      spoken = true;
     } else if (a == QLatin1String("--title")) {
       title = value();
       if (!title) return fail(QStringLiteral("--title needs a text"), 2);
@@ -382,7 +385,7 @@ int RunWorksheetCommand(const QStringList& args) {
   std::vector<tonestaff::WorksheetRow> rows;
   try {
     rows = tonestaff::LayoutWorksheet(tonestaff::EmbeddedTables(standard),
-                                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+                                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), spoken);
   } catch (const tonestaff::EncodingError&) {
     return fail(QStringLiteral("%1: not valid UTF-8").arg(input == QLatin1String("-") ? QStringLiteral("standard input") : input), 1);
   } catch (const std::exception& e) {

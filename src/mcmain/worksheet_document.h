@@ -34,6 +34,7 @@ class WorksheetDocument {
   std::size_t KeyPages() const;    // the answer key's (practice only)
   std::size_t PageCount() const { return SheetPages() + KeyPages(); }
   const WorksheetOptions& options() const { return options_; }
+  const std::vector<tonestaff::WorksheetRow>& Rows() const { return rows_; }
 
   // Paints every page onto a device whose paper the caller has set to
   // PageSize() in portrait. False when the device cannot be painted on.
@@ -53,6 +54,6 @@ bool WriteWorksheetPdf(const WorksheetDocument& document, const QString& file, Q
 
 // The window program's side of `tonestaff-cli worksheet`:
 //   --worksheet OUT.pdf [--practice] [--title T] [--paper a4|letter]
-//               [--standard tw|cn] FILE|-
+//               [--standard tw|cn] [--spoken] FILE|-
 // Messages go to standard error; gives the exit status.
 int RunWorksheetCommand(const QStringList& args);

@@ -62,6 +62,9 @@ TEST(Cli, ShowTakesTheLineAsEnterDoes) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1), "0\t3\t女\tnü\t3\n1\t4\t綠\tlü\t4\n");
   EXPECT_NE(r.err.find("left out"), std::string::npos);
+  // U+0080 is left out too and leaves the characters after it as they are.
+  EXPECT_EQ(Cli({"show", "--tables", FIXTURE_TABLES_DIR, "\u0080不識時務"}).out,
+            Cli({"show", "--tables", FIXTURE_TABLES_DIR, "不識時務"}).out);
   const CliRun empty = Cli({"show", "--tables", FIXTURE_TABLES_DIR});
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out, "0\t0\t　\t\t-1\n1\t0\t　\t\t-1\n2\t0\t　\t\t-1\n3\t0\t　\t\t-1\n4\t0\t　\t\t-1\n5\t0\t　\t\t-1\n");
@@ -78,6 +81,14 @@ TEST(Cli, AnnotateGivesATokenPerCharacter) {
             "nv3 lv4 -\n");
   const CliRun marks = Cli({"annotate", "--marks", "--tables", FIXTURE_TABLES_DIR}, "不識時務女綠\n");
   EXPECT_EQ(marks.out, "bú shì shí wù nǚ lǜ\n");
+}
+
+TEST(Cli, AnnotateSpokenGivesTheTonesSaid) {
+  // The compiled-in tables: 你好 3 3, 一 1, 不 4 as single characters.
+  const CliRun r = Cli({"annotate", "--spoken"}, "你好，一天不是展覽館\n第一\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ni2 hao3 - yi4 tian1 bu2 shi4 zhan2 lan2 guan3\ndi4 yi1\n");
+  EXPECT_EQ(Cli({"annotate"}, "你好一天\n").out, "ni3 hao3 yi1 tian1\n");
 }
 
 TEST(Cli, AnnotateReadsFilesAndLongLines) {
@@ -106,8 +117,10 @@ TEST(Cli, Errors) {
       {"tables that are not there", {"show", "--tables", "/nonexistent", "五"}, "", 1, "Cannot open file czlists.txt"},
       {"builder without inputs", {"build-tables", "/nonexistent"}, "", 1, "Cannot open file cizu.txt"},
       {"no command", {}, "", 2, "no command"},
-      {"unknown command", {"paint"}, "", 2, "unknown command paint"},
-      {"unknown option", {"annotate", "--fast"}, "", 2, "unknown option --fast"},
+      {"unknown command", {"paint"}, "", 2, "unknown command 'paint'"},
+      {"unknown option", {"annotate", "--fast"}, "", 2, "unknown option '--fast'"},
+      {"an option another command takes", {"show", "--marks", "五"}, "", 2, "unknown option '--marks' for show"},
+      {"an unknown standard", {"show", "--standard", "hk", "五"}, "", 2, "--standard takes tw or cn"},
   };
   for (const auto& c : cases) {
     const CliRun r = Cli(c.args, c.input);
@@ -166,3 +179,12 @@ TEST(Cli, HelpExplainsEveryCommand) {
 }
 
 }  // namespace
+
+// Words after "--" are text, whatever they look like; options may also come
+// as --name=value.
+TEST(Cli, DoubleDashEndsTheOptions) {
+  const CliRun r = Cli({"show", "--tables=" FIXTURE_TABLES_DIR, "--", "--marks", "女"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "0\t3\t女\tnü\t3");
+  EXPECT_EQ(Cli({"--version"}).status, 0);
+}

@@ -1,0 +1,61 @@
+#include "cli/common.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <memory>
+#include <unistd.h>
+
+namespace tonestaff::cli {
+
+const Tables& TablesOf(const Invocation& inv) {
+  const auto dir = inv.Value("--tables");
+  if (!dir) return EmbeddedTables(inv.ReadingStandard());
+  static std::unique_ptr<const Tables> loaded;
+  if (!loaded) {
+    loaded = std::make_unique<const Tables>(Tables::FromDirectory(*dir));
+    if (loaded->RejectedCizuRows() > 0) {
+      std::cerr << "tonestaff-cli: warning: " << loaded->RejectedCizuRows()
+                << " word rows without two \",\" separators are ignored\n";
+    }
+  }
+  return *loaded;
+}
+
+std::string JoinOperands(const std::vector<std::string>& operands) {
+  std::string line;
+  for (const auto& a : operands) {
+    if (!line.empty()) line += ' ';
+    line += a;
+  }
+  return line;
+}
+
+std::filesystem::path WindowProgram() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) throw std::runtime_error("cannot find this program's own path: " + ec.message());
+  // Installed, the two programs share a directory; in the build tree the
+  // window is built in src/mcmain.
+  for (const auto& candidate :
+       {self.parent_path() / "tonestaff", self.parent_path().parent_path() / "src/mcmain/tonestaff"}) {
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  throw std::runtime_error("cannot find the window program tonestaff beside " + self.string());
+}
+
+void ExecWindowProgram(const std::vector<std::string>& args) {
+  const auto window = WindowProgram();
+  std::vector<std::string> all = {window.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::execv(window.c_str(), argv.data());
+  throw std::runtime_error("cannot run " + window.string() + ": " + std::strerror(errno));
+}
+
+}  // namespace tonestaff::cli

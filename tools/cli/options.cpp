@@ -1,0 +1,124 @@
+#include "cli/options.h"
+
+#include <algorithm>
+
+namespace tonestaff::cli {
+
+namespace {
+
+constexpr OptionSpec kCommon[] = {
+    {"--tables", "DIR", "Use sl_danzi.txt, czlists.txt and multi_sort.txt of DIR instead of the compiled-in tables."},
+    {"--standard", "tw|cn", "The reading standard: tw, Taiwan's (the default), or cn, the mainland's."},
+};
+
+const OptionSpec* FindOption(std::span<const OptionSpec> specs, std::string_view name) {
+  auto it = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
+  return it == specs.end() ? nullptr : &*it;
+}
+
+bool LooksLikeOption(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
+
+}  // namespace
+
+std::span<const OptionSpec> CommonOptions() { return kCommon; }
+
+std::optional<std::string> Invocation::Value(std::string_view name) const {
+  const auto it = values_.find(name);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+Standard Invocation::ReadingStandard() const {
+  const auto name = Value("--standard");
+  if (!name) return Standard::Taiwan;
+  const auto standard = ParseStandard(*name);
+  if (!standard) throw UsageError("--standard takes tw or cn, not '" + *name + "'");
+  return *standard;
+}
+
+Invocation Parse(std::span<const Verb> verbs, std::span<char* const> args) {
+  Invocation inv;
+  bool literal = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view word = args[i];
+    if (literal || !LooksLikeOption(word)) {
+      if (inv.verb == nullptr) {
+        auto it = std::find_if(verbs.begin(), verbs.end(), [&](const Verb& v) { return v.name == word; });
+        if (it == verbs.end()) throw UsageError("unknown command '" + std::string(word) + "'");
+        inv.verb = &*it;
+      } else {
+        inv.operands.emplace_back(word);
+      }
+      continue;
+    }
+    if (word == "--") {
+      literal = true;
+      continue;
+    }
+    if (word == "-h" || word == "--help") {
+      inv.help = true;
+      continue;
+    }
+    if (word == "--version" && inv.verb == nullptr) {
+      inv.version = true;
+      continue;
+    }
+    const auto eq = word.find('=');
+    const std::string_view name = word.substr(0, eq);
+    const OptionSpec* spec = FindOption(CommonOptions(), name);
+    if (!spec && inv.verb) spec = FindOption(inv.verb->options, name);
+    if (!spec) {
+      throw UsageError("unknown option '" + std::string(name) + "'" +
+                       (inv.verb ? " for " + std::string(inv.verb->name) : std::string()));
+    }
+    std::string value;
+    if (spec->value.empty()) {
+      if (eq != std::string_view::npos) throw UsageError(std::string(name) + " takes no value");
+    } else if (eq != std::string_view::npos) {
+      value = word.substr(eq + 1);
+    } else {
+      if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs " + std::string(spec->value));
+      value = args[++i];
+    }
+    inv.values_[std::string(name)] = std::move(value);
+  }
+  if (!inv.verb && !inv.help && !inv.version) throw UsageError("no command given");
+  if (inv.verb) inv.ReadingStandard();  // a bad standard is a usage error before any work
+  return inv;
+}
+
+namespace {
+
+void AppendOption(std::string& out, const OptionSpec& o, std::string_view indent = "  ") {
+  std::string head = std::string(indent) + std::string(o.name);
+  if (!o.value.empty()) head += " " + std::string(o.value);
+  out += head;
+  out += head.size() < 25 ? std::string(25 - head.size(), ' ') : "\n" + std::string(25, ' ');
+  out += o.help;
+  out += '\n';
+}
+
+}  // namespace
+
+std::string UsageText(std::span<const Verb> verbs) {
+  std::string out =
+      "Usage: tonestaff-cli COMMAND [OPTIONS] [--] [ARGS...]\n\n"
+      "Mandarin readings for Traditional Chinese text, from the tables compiled into\n"
+      "the program. All text in and out is UTF-8. Options follow the command; \"--\"\n"
+      "ends them, so that text starting with \"-\" can be given after it.\n\nCommands:\n";
+  for (const Verb& v : verbs) {
+    out += "  " + std::string(v.synopsis) + "\n" + std::string(v.help);
+    for (const OptionSpec& o : v.options) AppendOption(out, o, "    ");
+    out += '\n';
+  }
+  out += "Options of every command:\n";
+  for (const OptionSpec& o : CommonOptions()) AppendOption(out, o);
+  out +=
+      "  -h, --help               This text.\n"
+      "  --version                The program's version.\n\n"
+      "Exit status: 0 on success, 1 on an error (the message goes to standard error),\n"
+      "2 on a usage error.\n";
+  return out;
+}
+
+}  // namespace tonestaff::cli

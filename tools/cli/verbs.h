@@ -1,0 +1,14 @@
+// The verbs of tonestaff-cli, one source file each.
+#pragma once
+
+#include "cli/options.h"
+
+namespace tonestaff::cli {
+
+const Verb& ShowVerb();
+const Verb& AnnotateVerb();
+const Verb& BuildTablesVerb();
+const Verb& RenderVerb();
+const Verb& WorksheetVerb();
+
+}  // namespace tonestaff::cli
