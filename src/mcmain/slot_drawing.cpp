@@ -46,6 +46,8 @@ void StrokeLine(QPainter& painter, int width, const QPoint& from, const QPoint& 
 void StaffPicture(QPainter& painter, const QPoint& topLeft, const QImage& picture) {
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // A PDF would otherwise store the picture as JPEG and blur its lines.
+  painter.setRenderHint(QPainter::LosslessImageRendering, true);
   painter.drawImage(topLeft, picture);
   painter.restore();
 }
