@@ -8,6 +8,10 @@ packages=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # the window
   qt6-base-dev libgl-dev
+  # worksheets in the tests (pdftotext, pdftoppm, pdfinfo)
+  poppler-utils
+  # the Debian package: shlibdeps, and its checks
+  dpkg-dev file lintian appstream desktop-file-utils
   # fonts the window substitutes for Times New Roman and the Ming face
   fonts-liberation fonts-arphic-uming fonts-noto-cjk fontconfig
   # sound: speech, WAV files, playing from the command line and the window;

@@ -10,6 +10,7 @@
 #include "mcmain/sound_player.h"
 #include "mcmain/learner.h"
 #include "mcmain/record_feature.h"
+#include "mcmain/worksheet_menu.h"
 
 MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("MainWindow"));
@@ -41,6 +42,7 @@ MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindo
   InstallSound(*this);
   InstallLearner(*this);
   InstallRecording(*this);
+  InstallWorksheetMenu(*this);
 
   // The client area keeps its size; the window is exactly the bars around it.
   layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -13,5 +13,6 @@ const Verb& SayVerb();
 const Verb& TrackVerb();
 const Verb& CalibrateVerb();
 const Verb& ListenVerb();
+const Verb& WorksheetVerb();
 
 }  // namespace tonestaff::cli
