@@ -67,7 +67,7 @@ SoundRequest SlotSyllables(const TForm1& form, int first, int count) {
   SoundRequest request;
   const auto& shownSlots = form.Display().Slots();
   std::vector<ReadingResult> line;
-  for (auto& c : ReadLine(form.LoadedTables(), form.InputText())) line.push_back(std::move(c.reading));
+  for (auto& c : ReadLine(form.CurrentTables(), form.InputText())) line.push_back(std::move(c.reading));
   // Where the slots stand in the line: the first place where every slot
   // with a reading shows the line's character.
   std::optional<std::size_t> offset;
