@@ -20,6 +20,7 @@
 #include "engine/line_reading.h"
 #include "engine/spoken.h"
 #include "mcmain/image_box.h"
+#include "mcmain/learner.h"
 #include "mcmain/main_window.h"
 
 Q_DECLARE_METATYPE(SoundRequest)
@@ -63,14 +64,22 @@ class PcmSource : public QIODevice {
 
 // The syllables of slots [first, first + count) with their tones in the whole
 // line, and the slot of each.
-SoundRequest SlotSyllables(const TForm1& form, int first, int count) {
+SoundRequest SlotSyllables(MainWindow& window, int first, int count) {
+  const TForm1& form = window.form();
   SoundRequest request;
   const auto& shownSlots = form.Display().Slots();
   std::vector<ReadingResult> line;
-  for (auto& c : ReadLine(form.CurrentTables(), form.InputText())) line.push_back(std::move(c.reading));
+  std::optional<std::size_t> offset;
+  if (const Learner* learner = window.findChild<Learner*>()) {
+    // The window pages through a whole line, six characters at a time.
+    for (const auto& c : learner->Pages().Line()) line.push_back(c.reading);
+    offset = static_cast<std::size_t>(learner->Pages().Page()) * tonestaff::kSlotCount;
+    if (*offset > line.size()) offset.reset();
+  } else {
+    for (auto& c : ReadLine(form.CurrentTables(), form.InputText())) line.push_back(std::move(c.reading));
+  }
   // Where the slots stand in the line: the first place where every slot
   // with a reading shows the line's character.
-  std::optional<std::size_t> offset;
   for (std::size_t o = 0; !offset && o < std::max<std::size_t>(line.size(), 1); ++o) {
     bool fits = o < line.size();
     for (std::size_t k = 0; fits && k < shownSlots.size(); ++k) {
@@ -224,7 +233,7 @@ void SoundPlayer::playSlots(int first, int count) {
   latencyMs_ = -1;
   SoundRequest request;
   try {
-    request = SlotSyllables(window_.form(), first, count);
+    request = SlotSyllables(window_, first, count);
   } catch (const std::exception& e) {
     window_.showStatus(tr("Cannot read the line: %1").arg(QString::fromStdString(e.what())), 5000);
     return;
