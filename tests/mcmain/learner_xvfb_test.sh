@@ -52,6 +52,7 @@ shot() {
   local at
   at=$(grep '^client: ' "$work/log" | tail -1 | cut -d' ' -f2)
   import -window "$wid" "$work/window.png"
+  cp "$work/window.png" "$pictures/$name-full.png"
   convert "$work/window.png" -crop "521x$height+${at%,*}+${at#*,}" +repage "$pictures/$name.png"
 }
 render() {

@@ -1,6 +1,10 @@
 #include "cli/common.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
@@ -55,6 +59,18 @@ std::filesystem::path WindowProgram() {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   throw std::runtime_error("cannot find the window program tonestaff beside " + self.string());
+}
+
+void ExecWindowProgram(const std::vector<std::string>& args) {
+  const auto window = WindowProgram();
+  std::vector<std::string> all = {window.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::execv(window.c_str(), argv.data());
+  throw std::runtime_error("cannot run " + window.string() + ": " + std::strerror(errno));
 }
 
 }  // namespace tonestaff::cli

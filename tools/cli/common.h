@@ -27,4 +27,8 @@ OptionSpec S2TOption();
 // Throws when there is none.
 std::filesystem::path WindowProgram();
 
+// Runs the window program with `args` in place of this process, offscreen
+// unless QT_QPA_PLATFORM says otherwise. Throws when it cannot be run.
+[[noreturn]] void ExecWindowProgram(const std::vector<std::string>& args);
+
 }  // namespace tonestaff::cli
