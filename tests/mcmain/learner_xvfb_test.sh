@@ -67,13 +67,32 @@ same() {
   [[ $diff == 0 ]]
 }
 
+# Types a line and presses Enter. xdotool maps each character to a spare key
+# code, and on a loaded machine a key can reach the window before the new map
+# and be lost: the window's log shows the line it got, and a line that lost
+# characters is typed again (three times at most).
+type_line() {
+  local text=$1 attempt
+  for attempt in 1 2 3; do
+    local before
+    before=$(grep -c '^entered: ' "$work/log" 2>/dev/null || true)
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 300 "$text"
+    xdotool key Return
+    for _ in $(seq 50); do
+      (($(grep -c '^entered: ' "$work/log" 2>/dev/null || echo 0) > ${before:-0})) && break
+      sleep 0.1
+    done
+    [[ $(grep '^entered: ' "$work/log" | tail -1) == "entered: $text" ]] && return 0
+    echo "note: xdotool lost keys on attempt $attempt: $(grep '^entered: ' "$work/log" | tail -1)" >&2
+  done
+  fail "could not type $text"
+}
+
 line=我們今天去銀行以後再到學校上課吃飯睡覺了
 
 start
-# Slowly: xdotool maps each character to a spare key code, and a key that
-# arrives before the window has read the new map is lost.
-xdotool type --delay 300 "$line"
-xdotool key Return
+type_line "$line"
 expect_log status '1–6 of 20'
 # The whole client area as `render` draws it; the input line's cursor
 # blinks, so one of a few pictures has it as the render does.
