@@ -9,7 +9,7 @@ namespace tonestaff {
 
 namespace {
 
-// One converter per direction, opened on first use and kept for the process.
+// One converter per direction and thread, opened on first use and kept.
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -46,12 +46,14 @@ class Converter {
   iconv_t cd_;
 };
 
+// A conversion descriptor may be used by one thread at a time, so each
+// thread opens its own on first use.
 Converter& ToBig5() {
-  static Converter c("CP950", "UTF-8");
+  thread_local Converter c("CP950", "UTF-8");
   return c;
 }
 Converter& FromBig5() {
-  static Converter c("UTF-8", "CP950");
+  thread_local Converter c("UTF-8", "CP950");
   return c;
 }
 
@@ -119,6 +121,31 @@ char32_t NextCodePoint(std::string_view utf8, std::size_t& pos) {
   return cp;
 }
 
+namespace {
+
+// iconv gives every character either one ASCII byte or a pair whose first
+// byte is 0x81..0xFE, except a few (U+0080 is the lone byte 0x80) whose
+// single byte the engine would take as a lead byte, pairing it with the
+// next character. Those are removed; the count of them is returned.
+std::size_t DropLoneHighBytes(std::string& big5) {
+  std::size_t kept = 0, dropped = 0;
+  for (std::size_t i = 0; i < big5.size();) {
+    const auto b = static_cast<unsigned char>(big5[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b == 0x80 || b == 0xFF || i + 1 == big5.size()) ? 0 : 2;
+    if (n == 0) {
+      ++dropped;
+      ++i;
+      continue;
+    }
+    for (std::size_t k = 0; k < n; ++k) big5[kept++] = big5[i + k];
+    i += n;
+  }
+  big5.resize(kept);
+  return dropped;
+}
+
+}  // namespace
+
 Cp950Result Utf8ToCp950(std::string_view utf8) {
   if (!IsValidUtf8(utf8)) throw EncodingError("the text is not valid UTF-8");
   Cp950Result result;
@@ -129,6 +156,7 @@ Cp950Result Utf8ToCp950(std::string_view utf8) {
     utf8.remove_prefix(n < utf8.size() ? n : utf8.size());
     ++result.dropped;
   }
+  result.dropped += DropLoneHighBytes(result.big5);
   return result;
 }
 
@@ -137,7 +165,7 @@ std::optional<std::string> CodePointToCp950(char32_t cp) {
   AppendUtf8(utf8, cp);
   std::string_view in = utf8;
   std::string out;
-  if (!ToBig5().Convert(in, out)) return std::nullopt;
+  if (!ToBig5().Convert(in, out) || DropLoneHighBytes(out) > 0) return std::nullopt;
   return out;
 }
 

@@ -21,7 +21,10 @@ struct Cp950Result {
 };
 
 // UTF-8 to Big5. Characters without a Big5 form are left out and counted;
-// text that is not valid UTF-8 throws EncodingError.
+// text that is not valid UTF-8 throws EncodingError. What comes out is ASCII
+// bytes and pairs whose first byte is 0x81..0xFE: a character whose form
+// would be a lone byte of 0x80 or above (U+0080) is left out too, as it
+// would pair with the character after it.
 Cp950Result Utf8ToCp950(std::string_view utf8);
 
 // The Big5 form of one code point, or nothing when code page 950 lacks it.

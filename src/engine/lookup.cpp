@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/tables_p.h"
+
 namespace tonestaff {
 
 ReadingResult LookupReading(const Tables& tables, std::string_view ch) {

@@ -1,11 +1,13 @@
 #include "engine/tables.h"
 
-#include <charconv>
-#include <fstream>
 #include <algorithm>
-#include <map>
+#include <atomic>
+#include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
+
+#include "engine/tables_p.h"
 
 namespace tonestaff {
 
@@ -117,6 +119,21 @@ std::string ReadFile(const std::filesystem::path& path) {
   return content;
 }
 
+// Readers of the same tables may run on several threads. A range is made
+// once by whichever reader meets it first and published with one atomic
+// store; a reader that loses the race to publish drops its own copy. Reading
+// a published range costs one acquire load.
+struct Tables::RangeCache {
+  explicit RangeCache(std::size_t rows) : slots(rows) {}
+  ~RangeCache() {
+    for (auto& slot : slots) delete slot.load(std::memory_order_relaxed);
+  }
+  RangeCache(const RangeCache&) = delete;
+  RangeCache& operator=(const RangeCache&) = delete;
+
+  std::vector<std::atomic<const RangeWords*>> slots;  // by index row
+};
+
 Tables::Tables() = default;
 
 Tables Tables::FromStatic(const StaticTable& czlists, const StaticTable& multiSort, const StaticTable& slDanzi) {
@@ -126,6 +143,7 @@ Tables Tables::FromStatic(const StaticTable& czlists, const StaticTable& multiSo
   t.danzi_ = slDanzi.rows;
   t.firstIndex_ = multiSort.first;
   t.firstReading_ = slDanzi.first;
+  t.ranges_ = std::make_shared<RangeCache>(t.index_.size());
   return t;
 }
 
@@ -243,10 +261,10 @@ std::span<const std::uint32_t> RangeWords::ShapesWithEdge(std::uint32_t key) con
 }
 
 const RangeWords& Tables::WordsOfRange(std::size_t indexRow, int start, int end) const {
-  if (ranges_.size() < index_.size()) ranges_.resize(index_.size());
-  auto& cached = ranges_.at(indexRow);
-  if (cached) return *cached;
-  auto words = std::make_shared<RangeWords>();
+  if (!ranges_ || indexRow >= ranges_->slots.size()) throw std::out_of_range("no such index row");
+  auto& cached = ranges_->slots[indexRow];
+  if (const RangeWords* known = cached.load(std::memory_order_acquire)) return *known;
+  auto words = std::make_unique<RangeWords>();
   std::map<std::uint32_t, std::vector<std::uint32_t>> byEdge;
   const long long last = std::min<long long>(end, static_cast<long long>(cizu_.size()));
   for (long long i = std::max(start, 0); i < last; ++i) {
@@ -283,8 +301,11 @@ const RangeWords& Tables::WordsOfRange(std::size_t indexRow, int start, int end)
     }
   }
   FillEdgeTable(byEdge, *words);
-  cached = std::move(words);
-  return *cached;
+  const RangeWords* expected = nullptr;
+  if (cached.compare_exchange_strong(expected, words.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+    return *words.release();
+  }
+  return *expected;  // another reader published the same range first
 }
 
 std::optional<Standard> ParseStandard(std::string_view name) {

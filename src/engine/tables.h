@@ -27,7 +27,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/text.h"
@@ -98,40 +97,8 @@ std::vector<std::string_view> SplitLineViews(std::string_view text);
 // Reads a whole file; throws FileError "Cannot open file <name>".
 std::string ReadFile(const std::filesystem::path& path);
 
-// The word rows of one index range, ready for matching: for each shape
-// (Before, After) the first row of every word, and the first row whose
-// numbers do not convert.
-struct RangeWords {
-  struct Shape {
-    int before = 0, after = 0;
-    std::unordered_map<std::string_view, std::size_t> firstRow;  // word -> row
-  };
-  std::vector<Shape> shapes;
-  // Most windows of the input fail on one character beside the key: the
-  // word's first character, or the one after the key when it comes first.
-  // For each such position (relative to the key) and character, the shapes
-  // whose words have it there.
-  std::vector<int> edgePositions;
-  // An open-addressing table from EdgeKey to a run of `shapeIndexes`: one
-  // probe in contiguous memory for the common case of no such edge.
-  struct EdgeSlot {
-    std::uint32_t key = 0;
-    std::uint32_t begin = 0;
-    std::uint32_t count = 0;  // 0: an empty slot
-  };
-  std::vector<EdgeSlot> edgeSlots;  // a power of two in size
-  std::vector<std::uint32_t> shapeIndexes;
-  std::span<const std::uint32_t> ShapesWithEdge(std::uint32_t key) const;
-  std::optional<std::size_t> firstBadRow;
-  std::string badMessage;  // the conversion error of that row
-};
-
-// The position of a shape's edge character relative to the key, and the
-// lookup key of a position and character in RangeWords' edge table.
-inline int EdgePosition(int before, int after) { return before > 0 ? -before : (after > 0 ? 1 : 0); }
-inline std::uint32_t EdgeKey(int position, std::uint16_t code) {
-  return static_cast<std::uint32_t>(position + 0x8000) << 16 | code;
-}
+// The word rows of one index range, ready for matching (engine/tables_p.h).
+struct RangeWords;
 
 // The rows of one table over a text holding them run together: row i is the
 // text from ends[i - 1] (0 for the first) to ends[i]. Plain offsets, so that
@@ -221,7 +188,8 @@ class Tables {
   std::size_t RejectedCizuRows() const;
 
   // The words of word-table rows [start, end), the range of index row
-  // `indexRow`, made on first use and kept.
+  // `indexRow`, made on first use and kept. Safe to call from several
+  // threads at once.
   const RangeWords& WordsOfRange(std::size_t indexRow, int start, int end) const;
 
  private:
@@ -232,11 +200,13 @@ class Tables {
     FirstRowIndexData firstReading, firstIndex;
   };
 
+  // The ranges met so far, one slot per index row, shared by copies.
+  struct RangeCache;
+
   std::shared_ptr<const Storage> storage_;
   RowList danzi_, cizu_, index_;
   FirstRowIndex firstReading_, firstIndex_;
-  // The tables are read by one thread; the ranges met so far.
-  mutable std::vector<std::shared_ptr<const RangeWords>> ranges_;  // by index row
+  std::shared_ptr<RangeCache> ranges_;
 };
 
 // The reading standards a learner can follow: Taiwan's (the default) and the

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ TEST(Cli, ShowTakesTheLineAsEnterDoes) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1), "0\t3\t女\tnü\t3\n1\t4\t綠\tlü\t4\n");
   EXPECT_NE(r.err.find("left out"), std::string::npos);
+  // U+0080 is left out too and leaves the characters after it as they are.
+  EXPECT_EQ(Cli({"show", "--tables", FIXTURE_TABLES_DIR, "\u0080不識時務"}).out,
+            Cli({"show", "--tables", FIXTURE_TABLES_DIR, "不識時務"}).out);
   const CliRun empty = Cli({"show", "--tables", FIXTURE_TABLES_DIR});
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out, "0\t0\t　\t\t-1\n1\t0\t　\t\t-1\n2\t0\t　\t\t-1\n3\t0\t　\t\t-1\n4\t0\t　\t\t-1\n5\t0\t　\t\t-1\n");
@@ -78,6 +82,14 @@ TEST(Cli, AnnotateGivesATokenPerCharacter) {
             "nv3 lv4 -\n");
   const CliRun marks = Cli({"annotate", "--marks", "--tables", FIXTURE_TABLES_DIR}, "不識時務女綠\n");
   EXPECT_EQ(marks.out, "bú shì shí wù nǚ lǜ\n");
+}
+
+TEST(Cli, AnnotateSpokenGivesTheTonesSaid) {
+  // The compiled-in tables: 你好 3 3, 一 1, 不 4 as single characters.
+  const CliRun r = Cli({"annotate", "--spoken"}, "你好，一天不是展覽館\n第一\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ni2 hao3 - yi4 tian1 bu2 shi4 zhan2 lan2 guan3\ndi4 yi1\n");
+  EXPECT_EQ(Cli({"annotate"}, "你好一天\n").out, "ni3 hao3 yi1 tian1\n");
 }
 
 TEST(Cli, AnnotateReadsFilesAndLongLines) {
@@ -156,6 +168,39 @@ TEST(Cli, RenderDrawsTheWindowIntoAPicture) {
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   // The IHDR chunk: width and height of the window's client area.
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x09\0\0\x01\x50", 8));
+}
+
+TEST(Cli, WorksheetWritesAPdfOrSaysWhyNot) {
+  TempDir dir;
+  dir.Write("lesson.txt", "不識時務\n");
+  dir.Write("big5.txt", "\xA4\xA3");  // 不 in Big5, not UTF-8
+  const std::string pdf = (dir.path() / "out.pdf").string();
+  const std::string lesson = (dir.path() / "lesson.txt").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"no output", {"worksheet", lesson}, 2, "-o"},
+      {"two inputs", {"worksheet", lesson, lesson, "-o", pdf}, 2, "one input"},
+      {"unknown paper", {"worksheet", lesson, "-o", pdf, "--paper", "a5"}, 2, "a4 or letter"},
+      {"missing file", {"worksheet", (dir.path() / "none.txt").string(), "-o", pdf}, 1, "cannot open"},
+      {"a directory", {"worksheet", dir.path().string(), "-o", pdf}, 1, "directory"},
+      {"not UTF-8", {"worksheet", (dir.path() / "big5.txt").string(), "-o", pdf}, 1, "not valid UTF-8"},
+      {"unwritable output", {"worksheet", lesson, "-o", (dir.path() / "no/such/dir.pdf").string()}, 1, "cannot write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun r = Cli(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(pdf));  // a failed run leaves no file
+  }
+  // From standard input, the same text gives a PDF.
+  const CliRun ok = Cli({"worksheet", "-", "-o", pdf, "--paper", "letter", "--title", "T"}, "不識時務\n");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(dir.Read("out.pdf").substr(0, 5), "%PDF-");
 }
 #endif
 

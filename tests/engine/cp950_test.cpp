@@ -51,6 +51,26 @@ TEST(Cp950, CharactersWithoutBig5FormAreDroppedAndCounted) {
   EXPECT_EQ(r.dropped, 3u);
 }
 
+// U+0080 is the lone byte 0x80 in code page 950. Kept, it would take the
+// first byte of the next character as its second byte and shift the rest of
+// the line; so every converted character is ASCII or a whole pair.
+TEST(Cp950, NoConvertedCharacterPairsWithItsNeighbour) {
+  const Cp950Result r = Utf8ToCp950("\u0080不識\u0080a\u0080");
+  EXPECT_EQ(r.big5, Utf8ToCp950("不識").big5 + "a");
+  EXPECT_EQ(r.dropped, 3u);
+  EXPECT_EQ(CodePointToCp950(U'\u0080'), std::nullopt);
+  // Every code point of the Basic Multilingual Plane, each between two
+  // characters: what comes out splits back into ASCII and whole pairs.
+  for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const auto big5 = CodePointToCp950(cp);
+    if (!big5) continue;
+    ASSERT_EQ(big5->size(), 2u) << std::hex << static_cast<unsigned>(cp);
+    const auto lead = static_cast<unsigned char>((*big5)[0]);
+    ASSERT_TRUE(lead >= 0x81 && lead <= 0xFE) << std::hex << static_cast<unsigned>(cp);
+  }
+}
+
 TEST(Cp950, InvalidUtf8IsRejected) {
   for (std::string_view bad : {std::string_view("\xFF"), std::string_view("a\xC3"),
                                std::string_view("\xC0\xAF"), std::string_view("\xED\xA0\x80"),
