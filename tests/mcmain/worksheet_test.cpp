@@ -3,6 +3,7 @@
 // and `tonestaff-cli annotate` give for the same characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include <QPrinter>
@@ -17,7 +18,7 @@
 namespace tonestaff::testing {
 namespace {
 
-QString Run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+QString RunTool(const QString& program, const QStringList& args, const QByteArray& input = {}) {
   QProcess p;
   p.start(program, args);
   p.write(input);
@@ -27,7 +28,7 @@ QString Run(const QString& program, const QStringList& args, const QByteArray& i
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString Cli(const QStringList& args, const QByteArray& input = {}) { return Run(QStringLiteral(CLI_PATH), args, input); }
+QString Cli(const QStringList& args, const QByteArray& input = {}) { return RunTool(QStringLiteral(CLI_PATH), args, input); }
 
 // Writes a worksheet of `text` and gives the PDF's path.
 QString Worksheet(const TempDir& dir, const std::string& text, const QStringList& options = {}) {
@@ -42,18 +43,20 @@ QString Worksheet(const TempDir& dir, const std::string& text, const QStringList
 QString PdfText(const QString& pdf, int first = 0, int last = 0) {
   QStringList args{QStringLiteral("-raw")};
   if (first > 0) args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
-  return Run(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+  return RunTool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
 }
 
 int PageCount(const QString& pdf) {
-  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(Run(QStringLiteral("pdfinfo"), {pdf}));
+  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
   return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// Page `page` at 96 dots per inch: one pixel of the page per pixel of the window.
+// Page `page` at 96 dots per inch: one pixel of the page per pixel of the
+// window. (pdftocairo draws pictures pixel for pixel at this resolution;
+// pdftoppm smooths them.)
 QImage PageImage(const QString& pdf, int page) {
   const QString prefix = pdf + QStringLiteral("-page");
-  Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+  RunTool(QStringLiteral("pdftocairo"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
                                    QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
                                    QStringLiteral("-l"), QString::number(page), pdf, prefix});
   return Rgb(QImage(prefix + QStringLiteral(".png")));
@@ -69,7 +72,7 @@ QString HanCharacters(const QString& text) {
 // Lower-case words: the pinyin (the title, the date and marks have none).
 QStringList PinyinWords(const QString& text) {
   QStringList words;
-  auto it = QRegularExpression(QStringLiteral("[a-zü\\x{0100}-\\x{01DC}]+")).globalMatch(text);
+  auto it = QRegularExpression(QStringLiteral("[a-z\\x{00E0}-\\x{00FC}\\x{0100}-\\x{01DC}]+")).globalMatch(text);
   while (it.hasNext()) words << it.next().captured();
   return words;
 }
@@ -88,10 +91,13 @@ QStringList AnnotatedPinyin(const std::string& text, bool marks) {
   return words;
 }
 
+// Both images RGB32.
 bool SameBlock(const QImage& a, QPoint at, const QImage& b, const QRect& from) {
-  for (int y = 0; y < from.height(); ++y)
-    for (int x = 0; x < from.width(); ++x)
-      if (a.pixel(at.x() + x, at.y() + y) != b.pixel(from.x() + x, from.y() + y)) return false;
+  for (int y = 0; y < from.height(); ++y) {
+    const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(at.y() + y)) + at.x();
+    const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(from.y() + y)) + from.x();
+    if (!std::equal(rowA, rowA + from.width(), rowB)) return false;
+  }
   return true;
 }
 
@@ -122,7 +128,7 @@ TEST(Worksheet, SlotsCarryTheStaffNotesOfRender) {
   const QString window = QString::fromStdString((dir.path() / "window.png").string());
   Cli({QStringLiteral("render"), QStringLiteral("女兒去銀行綠"), QStringLiteral("-o"), window});
   const QImage render = Rgb(QImage(window));
-  for (const QString paper : {QStringLiteral("a4"), QStringLiteral("letter")}) {
+  for (const QString& paper : {QStringLiteral("a4"), QStringLiteral("letter")}) {
     SCOPED_TRACE(paper.toStdString());
     const QImage page = PageImage(Worksheet(dir, "女兒去銀行綠\n", {QStringLiteral("--paper"), paper}), 1);
     // The window's six staffs, 80 x 80 each from (21, 153).
@@ -161,7 +167,7 @@ TEST(Worksheet, PracticeLeavesStripsAndStaffsEmptyAndEndsWithTheKey) {
       }
     }
   }
-  EXPECT_EQ(staffs, 10 + 6 + 12);  // 不識時務我們去銀行, 女兒去銀行綠, 五線譜學聲調 twice
+  EXPECT_EQ(staffs, 9 + 6 + 12);  // 不識時務我們去銀行, 女兒去銀行綠, 五線譜學聲調 twice
 
   const QString key = PdfText(pdf, 3, 3);
   EXPECT_TRUE(key.contains(QStringLiteral("answer key")));
@@ -203,7 +209,7 @@ TEST(Worksheet, PrintsThroughAPrinterAsItWritesThePdf) {
   printer.setPageSize(document.PageSize());
   ASSERT_TRUE(document.Paint(printer));
   EXPECT_EQ(PageCount(file), 2);
-  EXPECT_TRUE(Run(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("letter")));
+  EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("letter")));
   EXPECT_EQ(PinyinWords(PdfText(file)), AnnotatedPinyin(kLesson, false));
 }
 
