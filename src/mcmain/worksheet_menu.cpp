@@ -62,7 +62,7 @@ class WorksheetCommands : public QObject {
       options.title = QFileInfo(name).fileName();
     }
     try {
-      return WorksheetDocument(tonestaff::LayoutWorksheet(window_.form().LoadedTables(), utf8), options);
+      return WorksheetDocument(tonestaff::LayoutWorksheet(window_.form().CurrentTables(), utf8), options);
     } catch (const tonestaff::EncodingError&) {
       Error(QObject::tr("The file is not UTF-8 text."));
     } catch (const std::exception& e) {

@@ -6,7 +6,10 @@
 #include <iostream>
 #include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <unistd.h>
+
+#include "engine/s2t.h"
 
 namespace tonestaff::cli {
 
@@ -31,6 +34,18 @@ std::string JoinOperands(const std::vector<std::string>& operands) {
     line += a;
   }
   return line;
+}
+
+std::string WithS2T(const Invocation& inv, std::string line) {
+  if (!inv.Flag("--s2t")) return line;
+  std::string error;
+  const SimplifiedToTraditional* s2t = SharedS2T(&error);
+  if (!s2t) throw std::runtime_error(error);
+  return s2t->Convert(line);
+}
+
+OptionSpec S2TOption() {
+  return {"--s2t", "", "Convert Simplified characters to Traditional (OpenCC s2twp) first."};
 }
 
 std::filesystem::path WindowProgram() {
