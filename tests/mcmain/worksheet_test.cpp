@@ -123,6 +123,25 @@ TEST(Worksheet, CharactersAndPinyinAreSearchableTextInOrder) {
   EXPECT_TRUE(text.contains(QStringLiteral("DNA")));  // a mark keeps its place
 }
 
+QStringList ZhuyinWords(const QString& text) {
+  QStringList words;
+  auto it = QRegularExpression(QStringLiteral("[\\x{3105}-\\x{312F}\\x{02CA}\\x{02C7}\\x{02CB}\\x{02D9}]+")).globalMatch(text);
+  while (it.hasNext()) words << it.next().captured();
+  return words;
+}
+
+TEST(Worksheet, ZhuyinStripsAndKeyFollowAnnotate) {
+  TempDir dir;
+  const QString expected =
+      Cli({QStringLiteral("annotate"), QStringLiteral("--zhuyin")}, QByteArray::fromStdString(kLesson));
+  const QStringList tokens = ZhuyinWords(expected);
+  ASSERT_FALSE(tokens.isEmpty());
+  const QString pdf = Worksheet(dir, kLesson, {QStringLiteral("--zhuyin"), QStringLiteral("--practice")});
+  EXPECT_TRUE(ZhuyinWords(PdfText(pdf, 1, 2)).isEmpty());  // practice strips stay empty
+  EXPECT_EQ(ZhuyinWords(PdfText(pdf, 3, 3)), tokens);
+  EXPECT_EQ(ZhuyinWords(PdfText(Worksheet(dir, kLesson, {QStringLiteral("--zhuyin")}))), tokens);
+}
+
 TEST(Worksheet, SlotsCarryTheStaffNotesOfRender) {
   TempDir dir;
   const QString window = QString::fromStdString((dir.path() / "window.png").string());
