@@ -18,7 +18,7 @@
 namespace tonestaff::testing {
 namespace {
 
-QString RunTool(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+QString RunProgram(const QString& program, const QStringList& args, const QByteArray& input = {}) {
   QProcess p;
   p.start(program, args);
   p.write(input);
@@ -28,7 +28,7 @@ QString RunTool(const QString& program, const QStringList& args, const QByteArra
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString Cli(const QStringList& args, const QByteArray& input = {}) { return RunTool(QStringLiteral(CLI_PATH), args, input); }
+QString Cli(const QStringList& args, const QByteArray& input = {}) { return RunProgram(QStringLiteral(CLI_PATH), args, input); }
 
 // Writes a worksheet of `text` and gives the PDF's path.
 QString Worksheet(const TempDir& dir, const std::string& text, const QStringList& options = {}) {
@@ -43,11 +43,11 @@ QString Worksheet(const TempDir& dir, const std::string& text, const QStringList
 QString PdfText(const QString& pdf, int first = 0, int last = 0) {
   QStringList args{QStringLiteral("-raw")};
   if (first > 0) args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
-  return RunTool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+  return RunProgram(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
 }
 
 int PageCount(const QString& pdf) {
-  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
+  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunProgram(QStringLiteral("pdfinfo"), {pdf}));
   return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -56,7 +56,7 @@ int PageCount(const QString& pdf) {
 // pdftoppm smooths them.)
 QImage PageImage(const QString& pdf, int page) {
   const QString prefix = pdf + QStringLiteral("-page");
-  RunTool(QStringLiteral("pdftocairo"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+  RunProgram(QStringLiteral("pdftocairo"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
                                    QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
                                    QStringLiteral("-l"), QString::number(page), pdf, prefix});
   return Rgb(QImage(prefix + QStringLiteral(".png")));
@@ -228,7 +228,7 @@ TEST(Worksheet, PrintsThroughAPrinterAsItWritesThePdf) {
   printer.setPageSize(document.PageSize());
   ASSERT_TRUE(document.Paint(printer));
   EXPECT_EQ(PageCount(file), 2);
-  EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("letter")));
+  EXPECT_TRUE(RunProgram(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("letter")));
   EXPECT_EQ(PinyinWords(PdfText(file)), AnnotatedPinyin(kLesson, false));
 }
 
