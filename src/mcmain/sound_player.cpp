@@ -179,6 +179,7 @@ SoundPlayer::SoundPlayer(MainWindow& window) : QObject(&window), window_(window)
   }
   QAction* stopAction = menu->addAction(tr("S&top"), this, &SoundPlayer::stop);
   stopAction->setObjectName(QStringLiteral("actionStop"));
+  stopAction->setShortcut(QKeySequence(tr("Shift+F5")));
   menu->addSeparator();
   auto* sourceGroup = new QActionGroup(this);
   QAction* speech = menu->addAction(tr("S&peech"));
@@ -191,6 +192,10 @@ SoundPlayer::SoundPlayer(MainWindow& window) : QObject(&window), window_(window)
   hum_->setObjectName(QStringLiteral("actionHum"));
   lowVoice->setObjectName(QStringLiteral("actionLowVoice"));
   highVoice_->setObjectName(QStringLiteral("actionHighVoice"));
+  speech->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
+  hum_->setShortcut(QKeySequence(tr("Ctrl+Shift+H")));
+  lowVoice->setShortcut(QKeySequence(tr("Ctrl+Shift+O")));
+  highVoice_->setShortcut(QKeySequence(tr("Ctrl+Shift+I")));
   for (QAction* a : {speech, hum_}) {
     a->setCheckable(true);
     sourceGroup->addAction(a);
