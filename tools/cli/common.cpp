@@ -1,8 +1,12 @@
 #include "cli/common.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
+
+#include "engine/cp950.h"
 
 namespace tonestaff::cli {
 
@@ -40,6 +44,58 @@ std::filesystem::path WindowProgram() {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   throw std::runtime_error("cannot find the window program tonestaff beside " + self.string());
+}
+
+namespace {
+
+std::string& OutputBuffer() {
+  static std::string buffer;
+  return buffer;
+}
+
+}  // namespace
+
+void Print(std::string_view text) {
+  std::string& buffer = OutputBuffer();
+  buffer += text;
+  if (buffer.size() >= (1u << 16)) FlushOutput();
+}
+
+void FlushOutput() {
+  std::string& buffer = OutputBuffer();
+  std::string_view rest = buffer;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      buffer.clear();
+      throw std::runtime_error("cannot write standard output: " + Reason(error));
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  buffer.clear();
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+std::string MessageOf(const std::exception& error, const Invocation* inv) {
+  // Where the tables came from: a --tables directory names its files.
+  std::filesystem::path tablesDir;
+  if (inv) {
+    if (const auto dir = inv->Value("--tables")) tablesDir = *dir;
+  }
+  std::string message;
+  if (const auto* e = dynamic_cast<const ConvertError*>(&error); e && !e->table().empty()) {
+    const std::string file = tablesDir.empty() ? "compiled-in " + e->table() : (tablesDir / e->table()).string();
+    message = file + ":" + std::to_string(e->row()) + ": " + e->what();
+  } else if (const auto* f = dynamic_cast<const FileError*>(&error); f && !f->detail().empty()) {
+    message = f->detail();
+  } else {
+    message = error.what();
+  }
+  // Engine messages may quote table text, which is Big5.
+  return IsValidUtf8(message) ? message : Cp950ToUtf8(message);
 }
 
 }  // namespace tonestaff::cli

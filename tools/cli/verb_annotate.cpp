@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 #include "cli/common.h"
 #include "cli/verbs.h"
@@ -14,46 +16,72 @@ namespace tonestaff::cli {
 
 namespace {
 
-int AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& annotator) {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Annotates every line of one input. A line that is not valid UTF-8 is
+// reported with its file and line, gives an empty output line so that the
+// output stays aligned with the input, and the next line follows. Returns
+// false when a line was not valid or the input could not be read.
+bool AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& annotator) {
+  bool ok = true;
   std::string line;
   std::size_t number = 0;
-  std::string out;
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string_view text = line;
+    if (number == 1 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    bool begun = false;
     try {
-      out += annotator.AnnotateLine(line);  // validates the line once
+      annotator.AnnotateLine(text, [&begun](std::string_view piece) {
+        begun = true;
+        Print(piece);
+      });
     } catch (const EncodingError&) {
-      std::cout << out << std::flush;
       std::cerr << "tonestaff-cli: " << name << ":" << number << ": not valid UTF-8\n";
-      return 1;
+      ok = false;
+    } catch (const ConvertError&) {
+      // Bad tables end the run; the lines done so far stay whole.
+      if (begun) Print("\n");
+      throw;
     }
-    out += '\n';
-    if (out.size() > (1u << 16)) {
-      std::cout << out;
-      out.clear();
-    }
+    Print("\n");
+    // Each line goes out once nothing more waits to be read, so that a
+    // reader on the other side of a pipe sees it at once.
+    if (in.rdbuf()->in_avail() <= 0) FlushOutput();
   }
-  std::cout << out << std::flush;
   if (in.bad()) {
-    std::cerr << "tonestaff-cli: " << name << ": read error\n";
-    return 1;
+    std::cerr << "tonestaff-cli: cannot read " << name << ": " << Reason(errno) << "\n";
+    return false;
   }
-  return 0;
+  return ok;
 }
 
 int Annotate(const Invocation& inv) {
   LineAnnotator annotator(TablesOf(inv), inv.Flag("--marks"));
-  if (inv.operands.empty()) return AnnotateStream(std::cin, "standard input", annotator);
-  for (const auto& file : inv.operands) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in || std::filesystem::is_directory(file)) {
-      std::cerr << "tonestaff-cli: cannot open " << file << ": " << std::strerror(errno) << "\n";
-      return 1;
+  std::vector<std::string> inputs = inv.operands;
+  if (inputs.empty()) inputs.push_back("-");
+  bool ok = true;
+  for (const auto& file : inputs) {
+    if (file == "-") {
+      ok = AnnotateStream(std::cin, "standard input", annotator) && ok;
+      continue;
     }
-    if (const int rc = AnnotateStream(in, file, annotator); rc != 0) return rc;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+      std::cerr << "tonestaff-cli: cannot read " << file << ": " << Reason(EISDIR) << "\n";
+      ok = false;
+      continue;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::cerr << "tonestaff-cli: cannot open " << file << ": " << Reason(errno) << "\n";
+      ok = false;
+      continue;
+    }
+    ok = AnnotateStream(in, file, annotator) && ok;
   }
-  return 0;
+  return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -67,7 +95,10 @@ const Verb& AnnotateVerb() {
       "                         per character: pinyin and tone digit 1-4, 5 for the\n"
       "                         neutral tone (\"hang2\", \"nv3\"), or \"-\" for a character\n"
       "                         without a reading or that is not Chinese. Words are\n"
-      "                         found as the window finds them, over the whole line.\n",
+      "                         found as the window finds them, over the whole line.\n"
+      "                         \"-\" is standard input. A line that is not valid UTF-8\n"
+      "                         is reported (FILE:LINE) and gives an empty line; the\n"
+      "                         rest is still read, and the exit status is 1.\n",
       {{"--marks", "", "Print tone-marked pinyin (\"bú shì shí wù\")."}},
       &Annotate};
   return verb;
