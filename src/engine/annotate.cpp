@@ -85,7 +85,10 @@ void LineAnnotator::AnnotateLine(std::string_view utf8, const Writer& write) {
   if (!IsValidUtf8(utf8)) throw EncodingError("the text is not valid UTF-8");
   TokenOutput out(write);
   TokenWriter tokens(tables_, marks_, out);
+  // Every double-byte character comes from at least two bytes of UTF-8, so
+  // this is room for the longest run; pages not written are never touched.
   std::string run;
+  run.reserve(utf8.size());
   auto flush = [&] {
     if (run.empty()) return;
     ProcessInput(tables_, run, tokens);

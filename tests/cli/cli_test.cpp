@@ -2,9 +2,13 @@
 // output, messages and exit status.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +212,57 @@ TEST(Cli, ZeroBytesAndHugeLines) {
   const std::size_t groups = line.size() / 7;
   EXPECT_EQ(huge.out.size(), groups * std::string("yin2 hang2 - ").size());
   EXPECT_EQ(huge.out.substr(0, 20), "yin2 hang2 - yin2 ha");
+}
+
+// Peak memory of one long line stays within three times the line, program and
+// tables included. The line is written in pieces, so that this process stays
+// small: a child's peak counts the pages it shared with this process.
+TEST(Cli, ALongLineNeedsLittleMoreMemoryThanItself) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory would count";
+#endif
+  TempDir dir;
+  const auto file = dir.path() / "long.txt";
+  std::size_t size = 0;
+  {
+    std::ofstream out(file, std::ios::binary);
+    std::string piece;
+    for (int i = 0; i < 1000; ++i) piece += "銀行不識時務a女";
+    while (size < 10'000'000) {
+      out << piece;
+      size += piece.size();
+    }
+    out << "\n";
+  }
+  // A child's peak is at least what it shared with this process when forked:
+  // give back what earlier tests freed, and make sure that is well below the
+  // bound. The run happens in a child of its own, whose children's peak
+  // counts this run alone.
+  malloc_trim(0);
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  if (static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) > static_cast<double>(size)) {
+    GTEST_SKIP() << "this test process itself holds " << resident << " pages";
+  }
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const CliRun r = Cli({"annotate", file.string()}, "", ">/dev/null");
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const long peak = r.status == 0 ? usage.ru_maxrss : -1;
+    (void)!write(channel[1], &peak, sizeof peak);
+    _exit(0);
+  }
+  close(channel[1]);
+  long peakKb = -2;
+  (void)!read(channel[0], &peakKb, sizeof peakKb);
+  close(channel[0]);
+  waitpid(pid, nullptr, 0);
+  ASSERT_GT(peakKb, 0) << "annotate failed";
+  EXPECT_LE(static_cast<double>(peakKb) * 1024, 3.0 * static_cast<double>(size)) << peakKb << " KB";
 }
 
 TEST(Cli, BuildTablesWritesIntoTheDirectory) {
