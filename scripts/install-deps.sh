@@ -10,6 +10,13 @@ packages=(
   qt6-base-dev libgl-dev
   # fonts the window substitutes for Times New Roman and the Ming face
   fonts-liberation fonts-arphic-uming fonts-noto-cjk fontconfig
+  # sound: speech, WAV files, playing from the command line and the window;
+  # the tests track pitch with Praat and record a private PulseAudio
+  libespeak-ng-dev espeak-ng-data libsndfile1-dev libpulse-dev qt6-multimedia-dev
+  praat pulseaudio pulseaudio-utils
+  # Simplified to Traditional; the Zhuyin reference of the tests; the
+  # window's translations; the real-window test
+  libopencc-dev libopencc-data rime-data-bopomofo qt6-tools-dev qt6-l10n-tools xvfb xdotool xauth xclip
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator

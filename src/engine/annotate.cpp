@@ -1,6 +1,8 @@
 #include "engine/annotate.h"
 
 #include "engine/cp950.h"
+#include "engine/spoken.h"
+#include "engine/zhuyin.h"
 
 namespace tonestaff {
 
@@ -29,42 +31,62 @@ class TokenOutput {
 };
 
 // Writes the token of every reading of a walk as it comes, without the
-// window's six-slot limit.
+// window's six-slot limit. Spoken tones depend on the readings around each
+// character, so with them a run's readings are kept until Finish.
 class TokenWriter : public SegmentSink {
  public:
-  TokenWriter(const Tables& tables, bool marks, TokenOutput& out) : tables_(tables), marks_(marks), out_(out) {}
-  void BeginSlots() override { count_ = 0; }
+  TokenWriter(const Tables& tables, Spelling spelling, bool spoken, TokenOutput& out)
+      : tables_(tables), spelling_(spelling), spoken_(spoken), out_(out) {}
+  void BeginSlots() override {
+    count_ = 0;
+    kept_.clear();
+  }
   void ShowSingleRun(std::string_view text) override {
     for (std::size_t i = 0; i < text.size(); i += 2) Add(LookupReading(tables_, text.substr(i, 2)));
   }
   void ShowWordRun(const CizuRow& row) override {
-    for (const auto& r : ReadingsOfWord(row)) Add(r);
+    for (auto& r : ReadingsOfWord(row)) Add(std::move(r));
   }
-  void FinishSlots() override {}
+  void FinishSlots() override {
+    if (!spoken_) return;
+    const std::vector<int> tones = SpokenTones(kept_);
+    for (std::size_t k = 0; k < kept_.size(); ++k) {
+      if (tones[k] >= 0) kept_[k].CurTone = tones[k];
+      out_.Add(ReadingToken(kept_[k], spelling_));
+    }
+    kept_.clear();
+  }
   std::size_t count() const { return count_; }
 
  private:
-  void Add(const ReadingResult& r) {
-    out_.Add(ReadingToken(r, marks_));
+  void Add(ReadingResult r) {
     ++count_;
+    if (spoken_) kept_.push_back(std::move(r));
+    else out_.Add(ReadingToken(r, spelling_));
   }
 
   const Tables& tables_;
-  bool marks_;
+  Spelling spelling_;
+  bool spoken_;
   TokenOutput& out_;
   std::size_t count_ = 0;
+  std::vector<ReadingResult> kept_;
 };
 
 }  // namespace
 
-std::string ReadingToken(const ReadingResult& r, bool marks) {
+std::string ReadingToken(const ReadingResult& r, Spelling spelling) {
   // Letters as the table writes them, lower-cased, without stray spaces.
   std::string pinyin;
   for (char c : r.CurPinyin) {
     if (c != ' ') pinyin += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
   if (r.CurTone < 0 || pinyin.empty()) return "-";
-  if (marks) return MarkedPinyin(pinyin, r.CurTone);
+  if (spelling == Spelling::kMarks) return MarkedPinyin(pinyin, r.CurTone);
+  if (spelling == Spelling::kZhuyin) {
+    std::string zhuyin = Zhuyin(pinyin, r.CurTone);
+    return zhuyin.empty() ? "-" : zhuyin;
+  }
   return pinyin + static_cast<char>('0' + (r.CurTone == 0 ? 5 : r.CurTone));
 }
 
@@ -84,7 +106,7 @@ std::uint16_t LineAnnotator::DoubleByteCode(char32_t cp) {
 void LineAnnotator::AnnotateLine(std::string_view utf8, const Writer& write) {
   if (!IsValidUtf8(utf8)) throw EncodingError("the text is not valid UTF-8");
   TokenOutput out(write);
-  TokenWriter tokens(tables_, marks_, out);
+  TokenWriter tokens(tables_, spelling_, spoken_, out);
   // Every double-byte character comes from at least two bytes of UTF-8, so
   // this is room for the longest run; pages not written are never touched.
   std::string run;

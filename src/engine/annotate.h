@@ -13,13 +13,24 @@
 
 namespace tonestaff {
 
-// The token of one reading: pinyin and tone digit ("hang2", "nv3", 5 for the
-// neutral tone), or with marks "háng", "nǚ"; "-" when there is no reading.
-std::string ReadingToken(const ReadingResult& r, bool marks);
+// How a reading is written: pinyin and tone digit ("hang2", "nv3", 5 for the
+// neutral tone), pinyin with tone marks ("háng", "nǚ"), or Zhuyin ("ㄏㄤˊ").
+enum class Spelling { kDigits, kMarks, kZhuyin };
+
+// The token of one reading; "-" when there is no reading.
+std::string ReadingToken(const ReadingResult& r, Spelling spelling);
+inline std::string ReadingToken(const ReadingResult& r, bool marks) {
+  return ReadingToken(r, marks ? Spelling::kMarks : Spelling::kDigits);
+}
 
 class LineAnnotator {
  public:
-  LineAnnotator(const Tables& tables, bool marks) : tables_(tables), marks_(marks) {}
+  // With spoken, each tone is the one said in running speech (SpokenTones)
+  // rather than the one the tables give.
+  LineAnnotator(const Tables& tables, Spelling spelling, bool spoken = false)
+      : tables_(tables), spelling_(spelling), spoken_(spoken) {}
+  LineAnnotator(const Tables& tables, bool marks, bool spoken = false)
+      : LineAnnotator(tables, marks ? Spelling::kMarks : Spelling::kDigits, spoken) {}
 
   // Receives the tokens of a line in pieces, in order.
   using Writer = std::function<void(std::string_view)>;
@@ -39,7 +50,8 @@ class LineAnnotator {
   std::uint16_t DoubleByteCode(char32_t cp);
 
   const Tables& tables_;
-  bool marks_;
+  Spelling spelling_;
+  bool spoken_;
   std::vector<std::uint16_t> bmp_;  // code point -> Big5 code, filled as met
 };
 

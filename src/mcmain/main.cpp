@@ -8,8 +8,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QStringList>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
+#include "mcmain/learner.h"
+#include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
 
 int main(int argc, char** argv) {
@@ -30,14 +34,63 @@ int main(int argc, char** argv) {
   if (render) {
     const QStringList args = QApplication::arguments();
     if (args.size() < 3) {
-      std::cerr << "usage: tonestaff --render FILE.png TEXT...\n";
+      std::cerr << "usage: tonestaff --render FILE.png [--zhuyin] [--s2t] [--page N] [--standard tw|cn] -- TEXT...\n";
       return 2;
     }
-    return RenderWindowPicture(args.at(2), args.mid(3).join(QLatin1Char(' ')));
+    // Options between the file and "--" ask for more than the default
+    // picture; without "--" every word after the file is text.
+    LearnerView view;
+    view.s2t = false;
+    int page = 1;
+    auto standard = tonestaff::Standard::Taiwan;
+    qsizetype text = 3;
+    if (args.mid(3).contains(QStringLiteral("--"))) {
+      for (; text < args.size() && args.at(text) != QStringLiteral("--"); ++text) {
+        const QString& option = args.at(text);
+        if (option == QStringLiteral("--zhuyin")) {
+          view.zhuyin = true;
+        } else if (option == QStringLiteral("--s2t")) {
+          view.s2t = true;
+        } else if (option == QStringLiteral("--page") && text + 1 < args.size()) {
+          page = args.at(++text).toInt();
+        } else if (option == QStringLiteral("--standard") && text + 1 < args.size()) {
+          const auto parsed = tonestaff::ParseStandard(args.at(++text).toStdString());
+          if (!parsed) {
+            std::cerr << "tonestaff: unknown reading standard\n";
+            return 2;
+          }
+          standard = *parsed;
+        } else {
+          std::cerr << "tonestaff: unknown render option " << option.toStdString() << '\n';
+          return 2;
+        }
+      }
+      ++text;  // past "--"
+    }
+    auto prepare = [&](TForm1& form) {
+      if (standard != tonestaff::Standard::Taiwan) {
+        form.SetTableSource([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
+      }
+      ApplyStripOptions(form, view);
+      if (view.s2t) form.InputFilter = [](const QString& typed) { return ConvertS2T(typed); };
+    };
+    auto finish = [&](TForm1& form) {
+      if (page <= 1) return;
+      LinePages pages;
+      pages.SetLine(form.CurrentTables(), form.InputText());
+      pages.Show(form, page - 1, false);
+    };
+    return RenderWindowPicture(args.at(2), args.mid(text).join(QLatin1Char(' ')), prepare, finish);
   }
 
-  TForm1 form;
-  Form1 = &form;
+  // Menus and messages in the user's language where a translation exists.
+  QTranslator translator;
+  if (translator.load(QLocale(), QStringLiteral("tonestaff"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+    QApplication::installTranslator(&translator);
+  }
+
+  MainWindow form;
+  Form1 = &form.form();
   if (argc >= 2 && std::string_view(argv[1]) == "--quit-after-first-frame") {
     // Quits from the event loop once the first paint has been handled.
     struct FirstFrame : QObject {

@@ -160,6 +160,7 @@ TForm1::TForm1(TableSource tables, QWidget* parent)
   CreateControls();
   canvas_ = std::make_unique<QtCanvas>(*imgTst, Img, Image, *lbChinese, lbPY1->font(),
                                        lbPY1->palette().color(QPalette::WindowText));
+  canvas_->setZhuyinFont(PixelFont(kMing, lbPY1->font().pixelSize()));
   tables_ = &NoTables();
   runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
   Guarded([this] { FormCreate(); });
@@ -172,9 +173,12 @@ TForm1::~TForm1() {
 void TForm1::CreateControls() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("五線譜，學聲調"));
-  // A fixed dialog frame: title and close box, no resizing.
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  // Alone, a fixed dialog frame: title and close box, no resizing. Inside the
+  // main window it is the client area between the menu bar and the status line.
+  if (!parentWidget()) {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  }
   setFixedSize(kClientWidth, kClientHeight);
   setFont(PixelFont(kSerif, kWindowFontSize));
   setWindowIcon(QIcon(QStringLiteral(":/icons/tonestaff.png")));
@@ -250,7 +254,7 @@ void TForm1::CreateControls() {
   setTabOrder(Edit1, BitBtn2);
   Edit1->setFocus();
 
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+  if (QScreen* screen = QGuiApplication::primaryScreen(); screen && !parentWidget()) {
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
   }
@@ -264,17 +268,27 @@ void TForm1::FormCreate() {
 
 void TForm1::FormActivate() { Edit1->setFocus(Qt::ActiveWindowFocusReason); }
 
+void TForm1::SetTableSource(TableSource tables) {
+  const tonestaff::StripOptions options = runs_->painter().Options();
+  tableSource_ = std::move(tables);
+  tables_ = &tableSource_();
+  runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
+  runs_->painter().SetOptions(options);
+}
+
 void TForm1::Edit1KeyPress(const QKeyEvent& event) {
   if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) return;
-  const QByteArray utf8 = Edit1->text().toUtf8();
+  const QString typed = Edit1->text();
+  const QByteArray utf8 = (InputFilter ? InputFilter(typed) : typed).toUtf8();
   const tonestaff::Cp950Result big5 =
       tonestaff::Utf8ToCp950(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
   inputText_ = tonestaff::KeepDoubleByte(tonestaff::TrimControl(big5.big5));
   Edit1->clear();
   tonestaff::ProcessInput(*tables_, inputText_, *runs_);
+  emit LineEntered(typed);
 }
 
-void TForm1::BitBtn1Click() { close(); }
+void TForm1::BitBtn1Click() { window()->close(); }
 
 void TForm1::BitBtn2Click() { tonestaff::BuildTables(std::filesystem::path(".")); }
 
@@ -292,7 +306,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-int RenderWindowPicture(const QString& file, const QString& text) {
+int RenderWindowPicture(const QString& file, const QString& text, const std::function<void(TForm1&)>& prepare,
+                        const std::function<void(TForm1&)>& finish) {
   bool failed = false;
   SetErrorReporter([&failed](const QString&, const QString& message) {
     std::cerr << "tonestaff: " << message.toStdString() << '\n';
@@ -304,9 +319,11 @@ int RenderWindowPicture(const QString& file, const QString& text) {
     Form1 = &form;
     form.show();
     QCoreApplication::processEvents();
+    if (prepare) prepare(form);
     form.Edit1->setText(text);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QCoreApplication::sendEvent(form.Edit1, &enter);
+    if (finish) finish(form);
     QCoreApplication::processEvents();
     if (!form.grab().toImage().save(file)) {
       std::cerr << "tonestaff: cannot write " << file.toStdString() << '\n';

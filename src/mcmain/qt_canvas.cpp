@@ -53,6 +53,37 @@ int QtCanvas::StripTextWidth(std::string_view utf8) {
   return QFontMetrics(font_, &strip_.pixels()).horizontalAdvance(FromUtf8(utf8));
 }
 
+int QtCanvas::StripInkTop(std::string_view utf8) {
+  const QFontMetrics metrics(font_, &strip_.pixels());
+  // tightBoundingRect is relative to the baseline, which lies `ascent` below the top.
+  return metrics.ascent() + metrics.tightBoundingRect(FromUtf8(utf8)).top();
+}
+
+void QtCanvas::DrawFittedText(tonestaff::Rect box, std::string_view utf8) {
+  QImage& image = strip_.pixels();
+  const QRect area = ToQRect(box);
+  const QString text = FromUtf8(utf8);
+  // The largest size, from the strip's pinyin size down, whose ink keeps a
+  // pixel of margin on every side.
+  QFont font = zhuyinFont_;
+  QRect ink;
+  for (int size = font_.pixelSize() > 0 ? font_.pixelSize() : 23; size >= 8; --size) {
+    font.setPixelSize(size);
+    ink = QFontMetrics(font, &image).tightBoundingRect(text);
+    if (ink.width() <= area.width() - 4 && ink.height() <= area.height() - 4) break;
+  }
+  // Centre the ink, not the advance box: tone marks sit high and narrow.
+  const QPoint origin(area.left() + (area.width() - ink.width()) / 2 - ink.left(),
+                      area.top() + (area.height() - ink.height()) / 2 - ink.top());
+  QPainter painter(&image);
+  painter.setClipRect(area);
+  painter.setFont(font);
+  painter.setPen(textColor_);
+  painter.drawText(origin, text);
+  painter.end();
+  strip_.changed();
+}
+
 void QtCanvas::SetPenWidth(int width) { penWidth_ = width; }
 
 void QtCanvas::MoveTo(tonestaff::Point p) { penPos_ = QPoint(p.x, p.y); }

@@ -91,6 +91,14 @@ TEST(Cli, AnnotateGivesATokenPerCharacter) {
   EXPECT_EQ(marks.out, "bú shì shí wù nǚ lǜ\n");
 }
 
+TEST(Cli, AnnotateSpokenGivesTheTonesSaid) {
+  // The compiled-in tables: 你好 3 3, 一 1, 不 4 as single characters.
+  const CliRun r = Cli({"annotate", "--spoken"}, "你好，一天不是展覽館\n第一\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ni2 hao3 - yi4 tian1 bu2 shi4 zhan2 lan2 guan3\ndi4 yi1\n");
+  EXPECT_EQ(Cli({"annotate"}, "你好一天\n").out, "ni3 hao3 yi1 tian1\n");
+}
+
 TEST(Cli, AnnotateReadsFilesAndLongLines) {
   TempDir dir;
   std::string line;

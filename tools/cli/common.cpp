@@ -4,9 +4,11 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "engine/cp950.h"
+#include "engine/s2t.h"
 
 namespace tonestaff::cli {
 
@@ -31,6 +33,18 @@ std::string JoinOperands(const std::vector<std::string>& operands) {
     line += a;
   }
   return line;
+}
+
+std::string WithS2T(const Invocation& inv, std::string line) {
+  if (!inv.Flag("--s2t")) return line;
+  std::string error;
+  const SimplifiedToTraditional* s2t = SharedS2T(&error);
+  if (!s2t) throw std::runtime_error(error);
+  return s2t->Convert(line);
+}
+
+OptionSpec S2TOption() {
+  return {"--s2t", "", "Convert Simplified characters to Traditional (OpenCC s2twp) first."};
 }
 
 std::filesystem::path WindowProgram() {

@@ -17,7 +17,8 @@
 using namespace tonestaff::cli;
 
 int main(int argc, char** argv) {
-  const std::vector<Verb> verbs = {ShowVerb(), AnnotateVerb(), BuildTablesVerb(), RenderVerb()};
+  std::ios::sync_with_stdio(false);
+  const std::vector<Verb> verbs = {ShowVerb(), AnnotateVerb(), BuildTablesVerb(), RenderVerb(), SayVerb()};
   std::optional<Invocation> inv;
   int status = 0;
   try {

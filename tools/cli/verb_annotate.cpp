@@ -22,7 +22,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // reported with its file and line, gives an empty output line so that the
 // output stays aligned with the input, and the next line follows. Returns
 // false when a line was not valid or the input could not be read.
-bool AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& annotator) {
+bool AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& annotator, const Invocation& inv) {
   bool ok = true;
   std::string line;
   std::size_t number = 0;
@@ -33,6 +33,11 @@ bool AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& an
     if (number == 1 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     bool begun = false;
     try {
+      if (inv.Flag("--s2t")) {
+        if (!IsValidUtf8(text)) throw EncodingError("not valid UTF-8");
+        line = WithS2T(inv, std::string(text));
+        text = line;
+      }
       annotator.AnnotateLine(text, [&begun](std::string_view piece) {
         begun = true;
         Print(piece);
@@ -58,13 +63,16 @@ bool AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& an
 }
 
 int Annotate(const Invocation& inv) {
-  LineAnnotator annotator(TablesOf(inv), inv.Flag("--marks"));
+  if (inv.Flag("--marks") && inv.Flag("--zhuyin")) throw UsageError("--marks and --zhuyin cannot be combined");
+  const Spelling spelling =
+      inv.Flag("--zhuyin") ? Spelling::kZhuyin : inv.Flag("--marks") ? Spelling::kMarks : Spelling::kDigits;
+  LineAnnotator annotator(TablesOf(inv), spelling, inv.Flag("--spoken"));
   std::vector<std::string> inputs = inv.operands;
   if (inputs.empty()) inputs.push_back("-");
   bool ok = true;
   for (const auto& file : inputs) {
     if (file == "-") {
-      ok = AnnotateStream(std::cin, "standard input", annotator) && ok;
+      ok = AnnotateStream(std::cin, "standard input", annotator, inv) && ok;
       continue;
     }
     std::error_code ec;
@@ -79,7 +87,7 @@ int Annotate(const Invocation& inv) {
       ok = false;
       continue;
     }
-    ok = AnnotateStream(in, file, annotator) && ok;
+    ok = AnnotateStream(in, file, annotator, inv) && ok;
   }
   return ok ? 0 : 1;
 }
@@ -98,8 +106,15 @@ const Verb& AnnotateVerb() {
       "                         found as the window finds them, over the whole line.\n"
       "                         \"-\" is standard input. A line that is not valid UTF-8\n"
       "                         is reported (FILE:LINE) and gives an empty line; the\n"
-      "                         rest is still read, and the exit status is 1.\n",
-      {{"--marks", "", "Print tone-marked pinyin (\"bú shì shí wù\")."}},
+      "                         rest is still read, and the exit status is 1.\n"
+      "                         With --s2t the tokens are those of the converted line.\n",
+      {{"--marks", "", "Print tone-marked pinyin (\"bú shì shí wù\")."},
+       {"--zhuyin", "", "Print Zhuyin with its tone mark (\"ㄅㄨˊ ㄕˋ ㄕˊ ㄨˋ\")."},
+       {"--spoken", "",
+        "Print the tones said in running speech: 一 and 不 before\n"
+        "                         other tones, a third tone before a third tone\n"
+        "                         (\"ni2 hao3\" for 你好, \"yi2 ding4\" for 一定)."},
+       S2TOption()},
       &Annotate};
   return verb;
 }

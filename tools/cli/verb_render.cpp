@@ -16,6 +16,18 @@ namespace {
 int Render(const Invocation& inv) {
   const auto window = WindowProgram();
   std::vector<std::string> args = {window.string(), "--render", inv.Value("-o").value_or("tonestaff.png")};
+  // Views beyond the default picture; without them the window is drawn as
+  // it looks after Enter, unchanged.
+  for (const char* flag : {"--zhuyin", "--s2t"}) {
+    if (inv.Flag(flag)) args.emplace_back(flag);
+  }
+  if (const auto page = inv.Value("--page")) {
+    char* end = nullptr;
+    const long n = std::strtol(page->c_str(), &end, 10);
+    if (page->empty() || *end != '\0' || n < 1 || n > 100000) throw UsageError("--page needs a page number from 1");
+    args.insert(args.end(), {"--page", *page});
+  }
+  args.insert(args.end(), {"--standard", std::string(StandardName(inv.ReadingStandard())), "--"});
   args.insert(args.end(), inv.operands.begin(), inv.operands.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -32,8 +44,13 @@ const Verb& RenderVerb() {
       "render",
       "render [OPTIONS] [--] TEXT...",
       "                         Draw the whole window after TEXT is entered into a PNG\n"
-      "                         picture, without a display.\n",
-      {{"-o", "FILE", "The picture's file name (default tonestaff.png)."}},
+      "                         picture, without a display. By default the client area\n"
+      "                         is drawn exactly as the window shows it after Enter;\n"
+      "                         the options below ask for more.\n",
+      {{"-o", "FILE", "The picture's file name (default tonestaff.png)."},
+       {"--zhuyin", "", "The strip in Zhuyin instead of pinyin."},
+       {"--page", "N", "Show the N-th six characters of the line (Page Down N-1 times)."},
+       S2TOption()},
       &Render};
   return verb;
 }

@@ -9,5 +9,6 @@ const Verb& ShowVerb();
 const Verb& AnnotateVerb();
 const Verb& BuildTablesVerb();
 const Verb& RenderVerb();
+const Verb& SayVerb();
 
 }  // namespace tonestaff::cli
