@@ -27,12 +27,16 @@ int main(int argc, char** argv) {
     });
   }
 
-  QApplication app(argc, argv);
+  // A picture's words are all this program's own: the toolkit sees only the
+  // program's name, so that text such as "-platform xcb" stays text.
+  int toolkitArgc = render ? 1 : argc;
+  QApplication app(toolkitArgc, argv);
   QApplication::setApplicationName(QStringLiteral("tonestaff"));
   QGuiApplication::setDesktopFileName(QStringLiteral("tonestaff"));
 
   if (render) {
-    const QStringList args = QApplication::arguments();
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromUtf8(argv[i]);
     if (args.size() < 3) {
       std::cerr << "usage: tonestaff --render FILE.png [--zhuyin] [--s2t] [--page N] [--standard tw|cn] -- TEXT...\n";
       return 2;
@@ -90,7 +94,6 @@ int main(int argc, char** argv) {
   }
 
   MainWindow form;
-  Form1 = &form.form();
   if (argc >= 2 && std::string_view(argv[1]) == "--quit-after-first-frame") {
     // Quits from the event loop once the first paint has been handled.
     struct FirstFrame : QObject {

@@ -295,6 +295,19 @@ TEST(Cli, RenderDrawsTheWindowIntoAPicture) {
   // The IHDR chunk: width and height of the window's client area.
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x09\0\0\x01\x50", 8));
 }
+
+// Text after "--" is text for the window program too, never the toolkit's
+// options; a picture that cannot be written is named with the reason.
+TEST(Cli, RenderKeepsTextAsTextAndNamesWhatFailed) {
+  TempDir dir;
+  const std::string file = (dir.path() / "window.png").string();
+  const CliRun r = Cli({"render", "-o", file, "--", "中文", "-platform", "xcb"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.Read("window.png").substr(0, 4), "\x89PNG");
+  const CliRun bad = Cli({"render", "-o", "/nonexistent/x.png", "中"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err.rfind("tonestaff-cli: cannot write /nonexistent/x.png: ", 0), 0u) << bad.err;
+}
 #endif
 
 TEST(Cli, HelpExplainsEveryCommand) {

@@ -15,7 +15,8 @@ namespace {
 
 int Render(const Invocation& inv) {
   const auto window = WindowProgram();
-  std::vector<std::string> args = {window.string(), "--render", inv.Value("-o").value_or("tonestaff.png")};
+  // Started by this program's name, the window program's messages carry it.
+  std::vector<std::string> args = {"tonestaff-cli", "--render", inv.Value("-o").value_or("tonestaff.png")};
   // Views beyond the default picture; without them the window is drawn as
   // it looks after Enter, unchanged.
   for (const char* flag : {"--zhuyin", "--s2t"}) {
