@@ -8,6 +8,10 @@ packages=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # the window
   qt6-base-dev libgl-dev
+  # worksheets in the tests (pdftotext, pdftoppm, pdfinfo)
+  poppler-utils
+  # the Debian package: shlibdeps, and its checks
+  dpkg-dev file lintian appstream desktop-file-utils
   # fonts the window substitutes for Times New Roman and the Ming face
   fonts-liberation fonts-arphic-uming fonts-noto-cjk fontconfig
   # sound: speech, WAV files, playing from the command line and the window;
@@ -17,6 +21,8 @@ packages=(
   # Simplified to Traditional; the Zhuyin reference of the tests; the
   # window's translations; the real-window test
   libopencc-dev libopencc-data rime-data-bopomofo qt6-tools-dev qt6-l10n-tools xvfb xdotool xauth xclip
+  # the learner's voice: JSON voice files, the corpus script (espeak-ng, Praat)
+  nlohmann-json3-dev espeak-ng python3
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator

@@ -1,5 +1,8 @@
 // tonestaff: the window. `tonestaff --render FILE.png TEXT...` saves a picture
 // of the window after TEXT was typed and Enter pressed, without showing it.
+// `tonestaff --worksheet OUT.pdf [OPTIONS] FILE|-` writes a worksheet for
+// tonestaff-cli (see worksheet_document.h).
+// `tonestaff --version` prints the version.
 // `tonestaff --quit-after-first-frame` ends once the window has painted, for
 // timing the start.
 #include <iostream>
@@ -15,10 +18,16 @@
 #include "mcmain/learner.h"
 #include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
+#include "mcmain/worksheet_document.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "tonestaff " TONESTAFF_VERSION "\n";
+    return 0;
+  }
   const bool render = argc >= 2 && std::string_view(argv[1]) == "--render";
-  if (render) {
+  const bool worksheet = argc >= 2 && std::string_view(argv[1]) == "--worksheet";
+  if (render || worksheet) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Offscreen, Qt's warnings about the missing desktop session are noise;
     // the picture's own errors are printed by the window's reporter.
@@ -34,6 +43,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("tonestaff"));
   QGuiApplication::setDesktopFileName(QStringLiteral("tonestaff"));
 
+  if (worksheet) {
+    InstallFontSubstitutions();
+    return RunWorksheetCommand(QApplication::arguments().mid(2));
+  }
   if (render) {
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromUtf8(argv[i]);

@@ -9,6 +9,8 @@
 
 #include "mcmain/sound_player.h"
 #include "mcmain/learner.h"
+#include "mcmain/record_feature.h"
+#include "mcmain/worksheet_menu.h"
 
 MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("MainWindow"));
@@ -39,6 +41,8 @@ MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindo
   // Feature installs go here, one call each.
   InstallSound(*this);
   InstallLearner(*this);
+  InstallRecording(*this);
+  InstallWorksheetMenu(*this);
 
   // The client area keeps its size; the window is exactly the bars around it.
   layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -154,6 +154,13 @@ void InstallFontSubstitutions() {
   }
 }
 
+QFont LayoutFont(const QString& controlName) {
+  for (const ControlFont& font : kFonts) {
+    if (controlName == QLatin1String(font.name)) return PixelFont(font.family, font.pixelSize);
+  }
+  return PixelFont(kSerif, kWindowFontSize);
+}
+
 TForm1::TForm1(TableSource tables, QWidget* parent)
     : QWidget(parent), tableSource_(tables ? std::move(tables) : TableSource([]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(); })) {
   InstallFontSubstitutions();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <QFont>
 #include <QWidget>
 
 #include "engine/display.h"
@@ -41,6 +42,10 @@ void ShowException(const std::exception& error);
 // Maps the Windows font names the window asks for to installed faces, with a
 // Traditional Chinese face for the characters. Safe to call more than once.
 void InstallFontSubstitutions();
+
+// The font the window's layout gives a control: "lbPY1" the pinyin font,
+// "lbChinese" the big caption's. Other controls: the window's font.
+QFont LayoutFont(const QString& controlName);
 
 class TForm1 : public QWidget {
   Q_OBJECT

@@ -1,8 +1,10 @@
 #include "cli/common.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
@@ -110,6 +112,19 @@ std::string MessageOf(const std::exception& error, const Invocation* inv) {
   }
   // Engine messages may quote table text, which is Big5.
   return IsValidUtf8(message) ? message : Cp950ToUtf8(message);
+}
+
+void ExecWindowProgram(const std::vector<std::string>& args) {
+  const auto window = WindowProgram();
+  // Started by this program's name, the window program's messages carry it.
+  std::vector<std::string> all = {"tonestaff-cli"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::execv(window.c_str(), argv.data());
+  throw std::runtime_error("cannot run " + window.string() + ": " + std::strerror(errno));
 }
 
 }  // namespace tonestaff::cli

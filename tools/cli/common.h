@@ -43,4 +43,8 @@ std::string Reason(int error);
 // it names with their directory and row, and every text in UTF-8.
 std::string MessageOf(const std::exception& error, const Invocation* inv);
 
+// Runs the window program with `args` in place of this process, offscreen
+// unless QT_QPA_PLATFORM says otherwise. Throws when it cannot be run.
+[[noreturn]] void ExecWindowProgram(const std::vector<std::string>& args);
+
 }  // namespace tonestaff::cli

@@ -1,11 +1,5 @@
 // render TEXT... [-o FILE.png]: the window as a picture, drawn by the window
 // program itself, so that this tool needs no GUI library.
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
-#include <unistd.h>
-
 #include "cli/common.h"
 #include "cli/verbs.h"
 
@@ -14,9 +8,7 @@ namespace tonestaff::cli {
 namespace {
 
 int Render(const Invocation& inv) {
-  const auto window = WindowProgram();
-  // Started by this program's name, the window program's messages carry it.
-  std::vector<std::string> args = {"tonestaff-cli", "--render", inv.Value("-o").value_or("tonestaff.png")};
+  std::vector<std::string> args = {"--render", inv.Value("-o").value_or("tonestaff.png")};
   // Views beyond the default picture; without them the window is drawn as
   // it looks after Enter, unchanged.
   for (const char* flag : {"--zhuyin", "--s2t"}) {
@@ -30,12 +22,7 @@ int Render(const Invocation& inv) {
   }
   args.insert(args.end(), {"--standard", std::string(StandardName(inv.ReadingStandard())), "--"});
   args.insert(args.end(), inv.operands.begin(), inv.operands.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::execv(window.c_str(), argv.data());
-  throw std::runtime_error("cannot run " + window.string() + ": " + std::strerror(errno));
+  ExecWindowProgram(args);
 }
 
 }  // namespace

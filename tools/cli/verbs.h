@@ -10,5 +10,9 @@ const Verb& AnnotateVerb();
 const Verb& BuildTablesVerb();
 const Verb& RenderVerb();
 const Verb& SayVerb();
+const Verb& TrackVerb();
+const Verb& CalibrateVerb();
+const Verb& ListenVerb();
+const Verb& WorksheetVerb();
 
 }  // namespace tonestaff::cli

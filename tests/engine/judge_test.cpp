@@ -1,0 +1,171 @@
+#include "engine/judge.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tonestaff {
+namespace {
+
+// Pitch tracks built from Chao's tone letters: a syllable is a list of
+// levels spread evenly over its duration, in a voice from 100 to 200 Hz.
+constexpr VoiceRange kVoice{100, 200};
+
+double LevelHz(double level) { return kVoice.lowHz * std::pow(kVoice.highHz / kVoice.lowHz, (level - 1) / 4); }
+
+struct Syl {
+  std::vector<double> levels;  // e.g. {2, 1, 4} for 214
+  double seconds = 0.3;
+  double gapS = 0.15;          // silence after it; 0 joins it to the next
+  double dipDb = 0;            // loudness dip at its end, for joined syllables
+};
+
+std::vector<PitchFrame> Track(const std::vector<Syl>& syllables) {
+  std::vector<PitchFrame> out;
+  auto push = [&](double f0, double db) { out.push_back({out.size() * kPitchStepS, f0, db}); };
+  for (int i = 0; i < 15; ++i) push(0, -90);
+  for (const Syl& s : syllables) {
+    const int n = static_cast<int>(std::lround(s.seconds / kPitchStepS));
+    for (int i = 0; i < n; ++i) {
+      const double u = double(i) / (n - 1) * (s.levels.size() - 1);
+      const std::size_t k = std::min(static_cast<std::size_t>(u), s.levels.size() - 2);
+      const double level = s.levels.size() == 1 ? s.levels[0] : s.levels[k] + (u - k) * (s.levels[k + 1] - s.levels[k]);
+      const bool edge = i < 3 || i >= n - 3;
+      push(LevelHz(level), -20 - (edge ? s.dipDb : 0));
+    }
+    for (int i = 0; i < std::lround(s.gapS / kPitchStepS); ++i) push(0, -90);
+  }
+  for (int i = 0; i < 15; ++i) push(0, -90);
+  return out;
+}
+
+struct ToneCase {
+  const char* name;
+  std::vector<double> levels;
+  int expected;
+  int heard;
+};
+
+TEST(JudgeTones, NamesTheToneOfEachChaoShape) {
+  const std::vector<ToneCase> cases = {
+      {"55 as tone 1", {5, 5}, 1, 1},
+      {"35 as tone 2", {3, 5}, 2, 2},
+      {"325 as tone 2 (initial dip)", {3, 2.4, 5}, 2, 2},
+      {"214 as tone 3", {2, 1, 4}, 3, 3},
+      {"21 as tone 3 (half third)", {2, 1, 1}, 3, 3},
+      {"51 as tone 4", {5, 1}, 4, 4},
+      {"tone 2 said as 214", {2, 1, 4}, 2, 3},
+      {"tone 1 said falling", {5, 1}, 1, 4},
+      {"tone 4 said level and low", {2, 2}, 4, 3},
+      {"tone 3 said high and level", {5, 5}, 3, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int expected[] = {c.expected};
+    const auto h = JudgeTones(Track({{c.levels}}), expected, kVoice);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0].heard, c.heard);
+    EXPECT_EQ(h[0].right, c.heard == c.expected);
+    EXPECT_TRUE(h[0].voiced);
+  }
+}
+
+TEST(JudgeTones, WrongVerdictSaysWhatWasHeardAndHow) {
+  const int expected[] = {2};
+  const auto h = JudgeTones(Track({{{2, 1, 4}}}), expected, kVoice);
+  EXPECT_EQ(h[0].verdict.rfind("heard tone 3: ", 0), 0u) << h[0].verdict;
+  const auto flat = JudgeTones(Track({{{3.2, 3.6}}}), expected, kVoice);
+  EXPECT_NE(flat[0].verdict.find("rises too little"), std::string::npos) << flat[0].verdict;
+  EXPECT_EQ(JudgeTones(Track({{{3, 5}}}), expected, kVoice)[0].verdict, "tone 2");
+}
+
+// Syllables joined by voicing are split at the dip in loudness; one
+// syllable per expected tone, in order, with contours on the staff's levels.
+TEST(JudgeTones, SplitsJoinedSyllablesAtTheLoudnessDip) {
+  const auto track = Track({{{5, 5}, 0.25, 0, 12}, {{3, 5}, 0.3, 0, 12}, {{5, 1}, 0.25, 0.1, 0}});
+  const int expected[] = {1, 2, 4};
+  const auto h = JudgeTones(track, expected, kVoice);
+  ASSERT_EQ(h.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(h[i].heard, expected[i]) << i << ": " << h[i].verdict;
+  EXPECT_NEAR(h[0].endS, 0.15 + 0.25, 0.05);
+  EXPECT_NEAR(h[1].startS, 0.15 + 0.25, 0.05);
+  // Tone 1 lies on the top line (level 5), tone 4 ends near the bottom.
+  EXPECT_NEAR(h[0].contour[h[0].contour.size() / 2].level, 5, 0.1);
+  EXPECT_NEAR(h[2].contour.back().level, 1, 0.2);
+}
+
+TEST(JudgeTones, MissingVoiceIsHeardAsNothing) {
+  const int three[] = {1, 2, 4};
+  const auto h = JudgeTones(Track({{{5, 5}}, {{3, 5}}}), three, kVoice);
+  EXPECT_TRUE(h[1].voiced);
+  EXPECT_FALSE(h[2].voiced);
+  EXPECT_EQ(h[2].heard, 0);
+  EXPECT_FALSE(h[2].right);
+  const auto none = JudgeTones(Track({}), three, kVoice);
+  for (const auto& s : none) {
+    EXPECT_EQ(s.heard, 0);
+    EXPECT_FALSE(s.right);
+  }
+  EXPECT_TRUE(JudgeTones(Track({{{5, 5}}}), std::vector<int>{}, kVoice).empty());
+}
+
+// A neutral tone is right when short and placed by the tone before it.
+TEST(JudgeTones, NeutralToneIsShortAndPlacedByThePreviousTone) {
+  struct Case {
+    const char* name;
+    std::vector<Syl> track;
+    int first;
+    bool right;
+  };
+  const std::vector<Case> cases = {
+      {"high after tone 3", {{{2, 1, 1}, 0.3}, {{3.5, 3.2}, 0.14}}, 3, true},
+      {"low after tone 1", {{{5, 5}, 0.3}, {{2.5, 2}, 0.14}}, 1, true},
+      {"low after tone 3", {{{2, 1, 1}, 0.3}, {{1, 1}, 0.14}}, 3, false},
+      {"long after tone 1", {{{5, 5}, 0.3}, {{2.5, 2}, 0.32}}, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int expected[] = {c.first, 0};
+    const auto h = JudgeTones(Track(c.track), expected, kVoice);
+    EXPECT_EQ(h[1].right, c.right) << h[1].verdict;
+    EXPECT_EQ(h[1].heard == 0, c.right);
+  }
+}
+
+TEST(Calibrate, FindsTheRangeOfMaMaMaMa) {
+  const auto track = Track({{{5, 5}}, {{3, 5}}, {{2, 1, 4}}, {{5, 1}}});
+  const auto r = Calibrate(track);
+  ASSERT_TRUE(r);
+  EXPECT_NEAR(12 * std::log2(r->lowHz / kVoice.lowHz), 0, 1.0);
+  EXPECT_NEAR(12 * std::log2(r->highHz / kVoice.highHz), 0, 1.0);
+  // Three syllables, or a voice that stays on one note, calibrate nothing.
+  EXPECT_FALSE(Calibrate(Track({{{5, 5}}, {{3, 5}}, {{5, 1}}})));
+  EXPECT_FALSE(Calibrate(Track({{{3, 3}}, {{3, 3}}, {{3, 3}}, {{3, 3}}})));
+}
+
+// Judged against the calibrated range, a tone 1 said too low is not tone 1;
+// without the range only the shape counts.
+TEST(JudgeTones, CalibrationMakesHeightCount) {
+  const int expected[] = {1};
+  const auto low = Track({{{1.2, 1.2}}});
+  EXPECT_NE(JudgeTones(low, expected, kVoice)[0].heard, 1);
+  EXPECT_EQ(JudgeTones(low, expected)[0].heard, 1);
+}
+
+TEST(VoiceRangeJson, RoundTripsAndRejectsBadFiles) {
+  const VoiceRange r = VoiceRangeFromJson(VoiceRangeToJson({92.5, 171.2}));
+  EXPECT_DOUBLE_EQ(r.lowHz, 92.5);
+  EXPECT_DOUBLE_EQ(r.highHz, 171.2);
+  for (const char* bad : {"", "[]", "{\"low_hz\": 90}", "{\"low_hz\": \"90\", \"high_hz\": 150}",
+                          "{\"low_hz\": 150, \"high_hz\": 90}", "{\"low_hz\": 0, \"high_hz\": 90}",
+                          "{\"low_hz\": 90, \"high_hz\": 1e9}", "{\"low_hz\": 90, \"high_hz\": 150"}) {
+    EXPECT_THROW(VoiceRangeFromJson(bad), std::runtime_error) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace tonestaff

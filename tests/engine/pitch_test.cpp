@@ -1,0 +1,134 @@
+#include "engine/pitch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tonestaff {
+namespace {
+
+// A voiced sound whose F0 follows `f0(t)`: harmonics with falling amplitude,
+// phase accumulated sample by sample so glides are exact.
+std::vector<float> Voice(double seconds, const std::function<double(double)>& f0, int firstHarmonic = 1,
+                         double secondHarmonicGain = 1) {
+  std::vector<float> out(static_cast<std::size_t>(seconds * kPitchRate));
+  double phase = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = double(i) / kPitchRate;
+    const double f = f0(t);
+    phase += 2 * std::numbers::pi * f / kPitchRate;
+    double s = 0;
+    for (int k = firstHarmonic; k * f < 3500; ++k) s += (k == 2 ? secondHarmonicGain : 1.0) / k * std::sin(k * phase);
+    out[i] = static_cast<float>(0.2 * s);
+  }
+  return out;
+}
+
+void AddWhiteNoise(std::vector<float>& x, double snrDb, unsigned seed) {
+  double p = 0;
+  for (float v : x) p += double(v) * v;
+  p /= x.size();
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> g(0, std::sqrt(p / std::pow(10, snrDb / 10)));
+  for (float& v : x) v += static_cast<float>(g(rng));
+}
+
+double Cents(double a, double b) { return 1200 * std::abs(std::log2(a / b)); }
+
+struct TrackCase {
+  const char* name;
+  std::function<double(double)> f0;
+  int firstHarmonic;
+  double secondHarmonicGain;
+  double snrDb;  // 0: clean
+};
+
+// Steady, gliding, high, low voices; a missing fundamental and a strong
+// second harmonic (octave traps); noise at 10 dB. Each frame away from the
+// edges must be voiced and within 20 cents of the true F0.
+TEST(TrackPitch, FollowsKnownContours) {
+  const std::vector<TrackCase> cases = {
+      {"steady 120 Hz", [](double) { return 120.0; }, 1, 1, 0},
+      {"low male 80 Hz", [](double) { return 80.0; }, 1, 1, 0},
+      {"high 420 Hz", [](double) { return 420.0; }, 1, 1, 0},
+      {"rise 110 to 220 Hz", [](double t) { return 110 * std::exp2(t / 0.6); }, 1, 1, 0},
+      {"fall 300 to 150 Hz", [](double t) { return 300 * std::exp2(-t / 0.6); }, 1, 1, 0},
+      {"missing fundamental", [](double) { return 150.0; }, 2, 1, 0},
+      {"strong second harmonic", [](double) { return 100.0; }, 1, 6, 0},
+      {"glide in white noise 10 dB", [](double t) { return 180 * std::exp2(-t / 1.2); }, 1, 1, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto x = Voice(0.6, c.f0, c.firstHarmonic, c.secondHarmonicGain);
+    if (c.snrDb > 0) AddWhiteNoise(x, c.snrDb, 7);
+    const auto frames = TrackPitch(x);
+    ASSERT_EQ(frames.size(), 60u);  // centres at 0, 10, ..., 590 ms
+    int worse = 0;
+    for (std::size_t i = 3; i + 3 < frames.size(); ++i) {
+      ASSERT_GT(frames[i].f0Hz, 0) << "frame " << i << " unvoiced";
+      if (Cents(frames[i].f0Hz, c.f0(frames[i].timeS)) > 20) ++worse;
+    }
+    EXPECT_EQ(worse, 0);
+  }
+}
+
+TEST(TrackPitch, SilenceAndNoiseAreUnvoiced) {
+  std::vector<float> silence(8000, 0.0f);
+  for (const auto& f : TrackPitch(silence)) EXPECT_EQ(f.f0Hz, 0);
+  std::vector<float> noise(8000, 0.0f);
+  std::mt19937 rng(5);
+  std::normal_distribution<double> g(0, 0.1);
+  for (float& v : noise) v = static_cast<float>(g(rng));
+  int voiced = 0;
+  for (const auto& f : TrackPitch(noise)) voiced += f.f0Hz > 0;
+  EXPECT_LE(voiced, 2);
+  EXPECT_TRUE(TrackPitch({}).empty());
+}
+
+// A creaky end: irregular pulses far apart. It must come out low, not missing.
+TEST(TrackPitch, CreakyEndCountsAsLow) {
+  std::vector<float> x = Voice(0.3, [](double t) { return 110 - 60 * t; });
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> jitter(0.9, 1.1);
+  std::vector<float> creak(static_cast<std::size_t>(0.2 * kPitchRate), 0.0f);
+  for (double t = 0.005; t < 0.19;) {
+    const std::size_t at = static_cast<std::size_t>(t * kPitchRate);
+    for (int k = 0; k < 60 && at + k < creak.size(); ++k)
+      creak[at + k] = static_cast<float>(0.3 * std::exp(-k / 12.0) * std::sin(2 * std::numbers::pi * 400 * k / kPitchRate));
+    t += jitter(rng) / 62.0;  // about 62 Hz
+  }
+  x.insert(x.end(), creak.begin(), creak.end());
+  const auto frames = TrackPitch(x);
+  int low = 0, missing = 0;
+  for (const auto& f : frames) {
+    if (f.timeS < 0.33 || f.timeS > 0.47) continue;
+    if (f.f0Hz == 0) ++missing;
+    else if (f.f0Hz < 75) ++low;
+  }
+  EXPECT_GE(low, 11) << missing << " frames missing";
+}
+
+TEST(ResampleTo, MatchesTheSameSineSampledAtTheNewRate) {
+  for (const int from : {8000, 22050, 44100, 48000}) {
+    SCOPED_TRACE(from);
+    std::vector<float> x(from / 2);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * i / from));
+    const auto y = ResampleTo(x, from, kPitchRate);
+    ASSERT_NEAR(static_cast<double>(y.size()), kPitchRate / 2.0, 2);
+    double worst = 0;
+    for (std::size_t i = 200; i + 200 < y.size(); ++i)
+      worst = std::max(worst, std::abs(y[i] - 0.5 * std::sin(2 * std::numbers::pi * 440 * i / kPitchRate)));
+    EXPECT_LT(worst, 0.01);
+  }
+  EXPECT_TRUE(ResampleTo({}, 44100, 16000).empty());
+  std::vector<float> one{0.25f};
+  EXPECT_TRUE(ResampleTo(one, 0, 16000).empty());
+}
+
+}  // namespace
+}  // namespace tonestaff
