@@ -8,29 +8,70 @@ namespace tonestaff {
 
 namespace {
 
-// Collects every reading of a walk, without the window's six-slot limit.
-class ReadingCollector : public SegmentSink {
+// Space-separated tokens, handed on in pieces of about kChunk bytes.
+class TokenOutput {
  public:
-  explicit ReadingCollector(const Tables& tables) : tables_(tables) {}
-  void BeginSlots() override { readings_.clear(); }
-  void ShowSingleRun(std::string_view text) override {
-    for (std::size_t i = 0; i < text.size(); i += 2) readings_.push_back(LookupReading(tables_, text.substr(i, 2)));
+  explicit TokenOutput(const LineAnnotator::Writer& write) : write_(write) { buffer_.reserve(kChunk + 64); }
+  void Add(std::string_view token) {
+    if (!first_) buffer_ += ' ';
+    first_ = false;
+    buffer_ += token;
+    if (buffer_.size() >= kChunk) {
+      write_(buffer_);
+      buffer_.clear();
+    }
   }
-  void ShowWordRun(const CizuRow& row) override {
-    for (auto& r : ReadingsOfWord(row)) readings_.push_back(std::move(r));
-  }
-  void FinishSlots() override {}
-  const std::vector<ReadingResult>& readings() const { return readings_; }
+  void Finish() { write_(buffer_); }
 
  private:
-  const Tables& tables_;
-  std::vector<ReadingResult> readings_;
+  static constexpr std::size_t kChunk = 1 << 16;
+  const LineAnnotator::Writer& write_;
+  std::string buffer_;
+  bool first_ = true;
 };
 
-void AppendToken(std::string& out, std::string_view token) {
-  if (!out.empty()) out += ' ';
-  out += token;
-}
+// Writes the token of every reading of a walk as it comes, without the
+// window's six-slot limit. Spoken tones depend on the readings around each
+// character, so with them a run's readings are kept until Finish.
+class TokenWriter : public SegmentSink {
+ public:
+  TokenWriter(const Tables& tables, Spelling spelling, bool spoken, TokenOutput& out)
+      : tables_(tables), spelling_(spelling), spoken_(spoken), out_(out) {}
+  void BeginSlots() override {
+    count_ = 0;
+    kept_.clear();
+  }
+  void ShowSingleRun(std::string_view text) override {
+    for (std::size_t i = 0; i < text.size(); i += 2) Add(LookupReading(tables_, text.substr(i, 2)));
+  }
+  void ShowWordRun(const CizuRow& row) override {
+    for (auto& r : ReadingsOfWord(row)) Add(std::move(r));
+  }
+  void FinishSlots() override {
+    if (!spoken_) return;
+    const std::vector<int> tones = SpokenTones(kept_);
+    for (std::size_t k = 0; k < kept_.size(); ++k) {
+      if (tones[k] >= 0) kept_[k].CurTone = tones[k];
+      out_.Add(ReadingToken(kept_[k], spelling_));
+    }
+    kept_.clear();
+  }
+  std::size_t count() const { return count_; }
+
+ private:
+  void Add(ReadingResult r) {
+    ++count_;
+    if (spoken_) kept_.push_back(std::move(r));
+    else out_.Add(ReadingToken(r, spelling_));
+  }
+
+  const Tables& tables_;
+  Spelling spelling_;
+  bool spoken_;
+  TokenOutput& out_;
+  std::size_t count_ = 0;
+  std::vector<ReadingResult> kept_;
+};
 
 }  // namespace
 
@@ -62,26 +103,20 @@ std::uint16_t LineAnnotator::DoubleByteCode(char32_t cp) {
   return cached;
 }
 
-std::string LineAnnotator::AnnotateLine(std::string_view utf8) {
+void LineAnnotator::AnnotateLine(std::string_view utf8, const Writer& write) {
   if (!IsValidUtf8(utf8)) throw EncodingError("the text is not valid UTF-8");
-  std::string out;
+  TokenOutput out(write);
+  TokenWriter tokens(tables_, spelling_, spoken_, out);
+  // Every double-byte character comes from at least two bytes of UTF-8, so
+  // this is room for the longest run; pages not written are never touched.
   std::string run;
-  ReadingCollector collector(tables_);
+  run.reserve(utf8.size());
   auto flush = [&] {
     if (run.empty()) return;
-    ProcessInput(tables_, run, collector);
+    ProcessInput(tables_, run, tokens);
     // A walk gives one reading per character; a malformed word row could
     // give fewer, and the line still gets a token for each.
-    std::vector<ReadingResult> readings = collector.readings();
-    if (spoken_) {
-      const std::vector<int> tones = SpokenTones(readings);
-      for (std::size_t k = 0; k < readings.size(); ++k) {
-        if (tones[k] >= 0) readings[k].CurTone = tones[k];
-      }
-    }
-    for (std::size_t k = 0; k < run.size() / 2; ++k) {
-      AppendToken(out, k < readings.size() ? ReadingToken(readings[k], spelling_) : "-");
-    }
+    for (std::size_t k = tokens.count(); k < run.size() / 2; ++k) out.Add("-");
     run.clear();
   };
   for (std::size_t pos = 0; pos < utf8.size();) {
@@ -92,11 +127,17 @@ std::string LineAnnotator::AnnotateLine(std::string_view utf8) {
       run.push_back(static_cast<char>(code & 0xFF));
     } else {
       flush();
-      AppendToken(out, "-");
+      out.Add("-");
     }
   }
   flush();
-  return out;
+  out.Finish();
+}
+
+std::string LineAnnotator::AnnotateLine(std::string_view utf8) {
+  std::string all;
+  AnnotateLine(utf8, [&all](std::string_view piece) { all += piece; });
+  return all;
 }
 
 }  // namespace tonestaff

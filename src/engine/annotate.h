@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,16 @@ class LineAnnotator {
   LineAnnotator(const Tables& tables, bool marks, bool spoken = false)
       : LineAnnotator(tables, marks ? Spelling::kMarks : Spelling::kDigits, spoken) {}
 
+  // Receives the tokens of a line in pieces, in order.
+  using Writer = std::function<void(std::string_view)>;
+
   // Space-separated tokens, one per code point. Runs of characters that have
   // a double-byte Big5 form are walked together; any other code point is "-"
-  // and ends a run. Throws EncodingError when the line is not valid UTF-8.
+  // and ends a run. Throws EncodingError, before anything is written, when the
+  // line is not valid UTF-8. Tokens go to `write` as they are made, so that a
+  // line of any length needs no more than its own Big5 form besides.
+  void AnnotateLine(std::string_view utf8, const Writer& write);
+  // The same tokens in one string.
   std::string AnnotateLine(std::string_view utf8);
 
  private:

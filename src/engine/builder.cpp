@@ -1,6 +1,9 @@
 #include "engine/builder.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <unistd.h>
@@ -113,30 +116,131 @@ void MakeRowsAndIndex(const SortedList& entries, BuilderOutput& out) {
   out.multiSort.push_back(current + std::to_string(out.czlists.size()));
 }
 
-void SaveLines(const std::filesystem::path& dir, const char* name, const std::vector<std::string>& lines) {
-  // Written beside the target and renamed over it: a failure leaves the old
-  // file as it was.
-  const auto target = dir / name;
-  auto temp = target;
-  temp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) {
-      for (const auto& line : lines) out << line << "\r\n";
-      out.flush();
-    }
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      throw FileError(std::string("Cannot create file ") + name);
-    }
-  }
+std::string Reason(int error) { return std::strerror(error); }
+
+// A file written beside its target under a temporary name.
+struct PendingFile {
+  std::filesystem::path target, temp, backup;
+  bool placed = false;
+};
+
+void RemoveQuietly(const std::filesystem::path& path) {
+  if (path.empty()) return;
   std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw FileError(std::string("Cannot create file ") + name);
+  std::filesystem::remove(path, ec);
+}
+
+void WriteTemp(PendingFile& file, const char* name, const std::vector<std::string>& lines) {
+  std::ofstream out(file.temp, std::ios::binary | std::ios::trunc);
+  if (out) {
+    for (const auto& line : lines) out << line << "\r\n";
+    out.flush();
+  }
+  const int error = errno;
+  if (!out) {
+    throw FileError(std::string("Cannot create file ") + name,
+                    "cannot write " + file.temp.string() + ": " + Reason(error));
+  }
+}
+
+// Writes the four outputs and replaces the earlier set only when all four
+// are complete. Each earlier file is kept under a second name (a hard link)
+// until the new set stands, so that a rename that fails half-way can put the
+// earlier set back whole.
+void SaveSet(const std::filesystem::path& dir, const BuilderOutput& out) {
+  const std::pair<const char*, const std::vector<std::string>*> outputs[] = {
+      {kSingleFile, &out.single}, {kSlDanziFile, &out.slDanzi}, {kMultiSortFile, &out.multiSort},
+      {kCzlistsFile, &out.czlists}};
+  const std::string suffix = ".tmp" + std::to_string(::getpid());
+  std::vector<PendingFile> files;
+  auto cleanUp = [&] {
+    for (auto& f : files) {
+      RemoveQuietly(f.temp);
+      RemoveQuietly(f.backup);
+    }
+  };
+  try {
+    for (const auto& [name, lines] : outputs) {
+      PendingFile& f = files.emplace_back();
+      f.target = dir / name;
+      f.temp = f.target;
+      f.temp += suffix;
+      WriteTemp(f, name, *lines);
+    }
+    for (auto& f : files) {
+      std::error_code ec;
+      if (!std::filesystem::exists(std::filesystem::symlink_status(f.target, ec))) continue;
+      f.backup = f.target;
+      f.backup += suffix + ".old";
+      if (::link(f.target.c_str(), f.backup.c_str()) != 0) f.backup.clear();  // a directory, or no hard links
+    }
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      PendingFile& f = files[k];
+      if (::rename(f.temp.c_str(), f.target.c_str()) != 0) {
+        const int error = errno;
+        // Put back what was already replaced.
+        for (std::size_t j = 0; j < k; ++j) {
+          if (!files[j].backup.empty()) ::rename(files[j].backup.c_str(), files[j].target.c_str());
+          else RemoveQuietly(files[j].target);
+        }
+        throw FileError(std::string("Cannot create file ") + outputs[k].first,
+                        "cannot replace " + f.target.string() + ": " + Reason(error));
+      }
+      f.temp.clear();
+    }
+  } catch (...) {
+    cleanUp();
+    throw;
+  }
+  cleanUp();
+}
+
+bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); }
+bool IsBig5Lead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+bool IsBig5Text(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    if (b == 0) return false;
+    if (b < 0x80) continue;
+    if (!IsBig5Lead(b) || i + 1 >= line.size() || !IsTrailByte(static_cast<unsigned char>(line[i + 1]))) {
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+bool IsReadingRow(std::string_view row) {
+  if (row.size() < 5 || !IsBig5Lead(static_cast<unsigned char>(row[0])) ||
+      !IsBig5Lead(static_cast<unsigned char>(row[2]))) {
+    return false;
+  }
+  return std::all_of(row.begin() + 4, row.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+bool IsWordRow(std::string_view row) {
+  const std::string word = LeadingWord(row);
+  return !word.empty() && !TrimControl(row.substr(std::min(row.size(), word.size()))).empty();
+}
+
+// Lines as the builder reads them, each checked; the zero byte, which ends
+// the text for the builder, is itself not Big5 text.
+template <typename Usable>
+void CheckLines(std::string_view text, const std::string& name, Usable usable, std::size_t& rows,
+                std::size_t& skipped) {
+  std::size_t number = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '\r' && text[i] != '\n') continue;
+    const std::string_view line = text.substr(start, i - start);
+    ++number;
+    if (!IsBig5Text(line)) throw InputError(name + ":" + std::to_string(number) + ": not Big5 text");
+    if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+    if (line.empty()) continue;
+    ++rows;
+    if (!usable(line)) ++skipped;
   }
 }
 
@@ -164,14 +268,23 @@ BuilderOutput BuildFromText(std::string_view danziText, std::string_view cizuTex
   return out;
 }
 
-void BuildTables(const std::filesystem::path& inDir, const std::filesystem::path& outDir) {
+BuildReport CheckBuilderInput(std::string_view danziText, std::string_view cizuText, const std::string& danziName,
+                              const std::string& cizuName) {
+  BuildReport report;
+  CheckLines(danziText, danziName, IsReadingRow, report.danziRows, report.skippedDanzi);
+  if (report.danziRows == report.skippedDanzi) throw InputError(danziName + ": no readings");
+  CheckLines(cizuText, cizuName, IsWordRow, report.cizuRows, report.skippedCizu);
+  if (report.cizuRows == report.skippedCizu) throw InputError(cizuName + ": no words");
+  return report;
+}
+
+BuildReport BuildTables(const std::filesystem::path& inDir, const std::filesystem::path& outDir) {
   const std::string cizu = ReadFile(inDir / "cizu.txt");
   const std::string danzi = ReadFile(inDir / "danzi.txt");
-  const BuilderOutput out = BuildFromText(danzi, cizu);
-  SaveLines(outDir, kSingleFile, out.single);
-  SaveLines(outDir, kSlDanziFile, out.slDanzi);
-  SaveLines(outDir, kMultiSortFile, out.multiSort);
-  SaveLines(outDir, kCzlistsFile, out.czlists);
+  const BuildReport report =
+      CheckBuilderInput(danzi, cizu, (inDir / "danzi.txt").string(), (inDir / "cizu.txt").string());
+  SaveSet(outDir, BuildFromText(danzi, cizu));
+  return report;
 }
 
 }  // namespace tonestaff

@@ -24,11 +24,18 @@ std::optional<PolyphoneRange> FindPolyphoneRange(const Tables& tables, std::stri
   const auto k = tables.FirstIndexRow(ch);
   if (!k) return std::nullopt;
   const auto& index = tables.BuinIndex();
+  auto startOf = [&](std::size_t row) {
+    try {
+      return IndexRowStart(index[row]);
+    } catch (const ConvertError& e) {
+      throw ConvertError(e.what(), kMultiSortFile, row + 1);
+    }
+  };
   PolyphoneRange range;
   range.IndexRow = *k;
-  range.RangeStart = IndexRowStart(index[*k]);
+  range.RangeStart = startOf(*k);
   // A table without the row after the key has no end bound: an empty range.
-  range.RangeEnd = *k + 1 < index.size() ? IndexRowStart(index[*k + 1]) : range.RangeStart;
+  range.RangeEnd = *k + 1 < index.size() ? startOf(*k + 1) : range.RangeStart;
   return range;
 }
 
@@ -73,7 +80,9 @@ std::optional<std::size_t> MatchWordAt(const Tables& tables, const PolyphoneRang
     }
   }
   // A scan would have stopped at a row with a bad number before reaching it.
-  if (words.firstBadRow && (!best || *words.firstBadRow < *best)) throw ConvertError(words.badMessage);
+  if (words.firstBadRow && (!best || *words.firstBadRow < *best)) {
+    throw ConvertError(words.badMessage, kCzlistsFile, *words.firstBadRow + 1);
+  }
   return best;
 }
 

@@ -7,6 +7,10 @@
 #include <limits>
 #include <map>
 
+#include <cerrno>
+#include <cstring>
+
+#include "engine/cp950.h"
 #include "engine/tables_p.h"
 
 namespace tonestaff {
@@ -34,7 +38,8 @@ std::optional<int> TryStrToInt(std::string_view text) {
 }
 
 std::string NotAnInteger(std::string_view text) {
-  return "'" + std::string(text) + "' is not a valid integer value";
+  // The field is table text, Big5; messages are UTF-8.
+  return "'" + Cp950ToUtf8(text) + "' is not a valid integer value";
 }
 
 }  // namespace
@@ -110,12 +115,15 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
+  const std::string message = "Cannot open file " + path.filename().string();
   std::error_code ec;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-  if (!in.is_open() || !in) throw FileError("Cannot open file " + path.filename().string());
+  if (std::filesystem::is_directory(path, ec)) {
+    throw FileError(message, "cannot read " + path.string() + ": " + std::strerror(EISDIR));
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open() || !in) throw FileError(message, "cannot open " + path.string() + ": " + std::strerror(errno));
   std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw FileError("Cannot open file " + path.filename().string());
+  if (in.bad()) throw FileError(message, "cannot read " + path.string() + ": " + std::strerror(errno));
   return content;
 }
 

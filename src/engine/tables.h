@@ -33,16 +33,38 @@
 
 namespace tonestaff {
 
-// A number field that is not a valid integer.
+// The file names of the three tables.
+inline constexpr const char* kSlDanziFile = "sl_danzi.txt";
+inline constexpr const char* kMultiSortFile = "multi_sort.txt";
+inline constexpr const char* kCzlistsFile = "czlists.txt";
+
+// A number field that is not a valid integer. what() is the text the window
+// shows; table() and row() (1-based) say where it stands, when known.
 class ConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  ConvertError(const std::string& message, std::string table, std::size_t row)
+      : std::runtime_error(message), table_(std::move(table)), row_(row) {}
+  const std::string& table() const { return table_; }
+  std::size_t row() const { return row_; }
+
+ private:
+  std::string table_;
+  std::size_t row_ = 0;
 };
 
-// A file that cannot be opened or created; the message names the file.
+// A file that cannot be opened, read or created. what() is the text the
+// window shows and names the file alone; detail() names its whole path and
+// the system's reason ("cannot open /x/czlists.txt: No such file or directory").
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  FileError(const std::string& message, std::string detail)
+      : std::runtime_error(message), detail_(std::move(detail)) {}
+  const std::string& detail() const { return detail_; }
+
+ private:
+  std::string detail_;
 };
 
 // The 16-bit code of a two-byte character, for the edge filters.
@@ -51,7 +73,8 @@ inline std::uint16_t CharCode(std::string_view ch) {
 }
 
 // Decimal integer as the row formats write it: optional sign and digits, with
-// blanks allowed around. Throws ConvertError "'<text>' is not a valid integer value".
+// blanks allowed around. Throws ConvertError "'<text>' is not a valid integer
+// value", the text in UTF-8.
 int StrToInt(std::string_view text);
 
 struct ReadingRowParts {

@@ -36,7 +36,10 @@ int main(int argc, char** argv) {
     });
   }
 
-  QApplication app(argc, argv);
+  // A picture's words are all this program's own: the toolkit sees only the
+  // program's name, so that text such as "-platform xcb" stays text.
+  int toolkitArgc = render ? 1 : argc;
+  QApplication app(toolkitArgc, argv);
   QApplication::setApplicationName(QStringLiteral("tonestaff"));
   QGuiApplication::setDesktopFileName(QStringLiteral("tonestaff"));
 
@@ -45,7 +48,8 @@ int main(int argc, char** argv) {
     return RunWorksheetCommand(QApplication::arguments().mid(2));
   }
   if (render) {
-    const QStringList args = QApplication::arguments();
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromUtf8(argv[i]);
     if (args.size() < 3) {
       std::cerr << "usage: tonestaff --render FILE.png [--zhuyin] [--s2t] [--page N] [--standard tw|cn] -- TEXT...\n";
       return 2;
@@ -103,7 +107,6 @@ int main(int argc, char** argv) {
   }
 
   MainWindow form;
-  Form1 = &form.form();
   if (argc >= 2 && std::string_view(argv[1]) == "--quit-after-first-frame") {
     // Quits from the event loop once the first paint has been handled.
     struct FirstFrame : QObject {

@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
+#include <QImageWriter>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,8 +23,6 @@
 #include "mcmain/qt_canvas.h"
 #include "engine/tables.h"
 #include "engine/text.h"
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -175,9 +175,7 @@ TForm1::TForm1(TableSource tables, QWidget* parent)
   Guarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() {
-  if (Form1 == this) Form1 = nullptr;
-}
+TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
   setObjectName(QStringLiteral("Form1"));
@@ -317,15 +315,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 int RenderWindowPicture(const QString& file, const QString& text, const std::function<void(TForm1&)>& prepare,
                         const std::function<void(TForm1&)>& finish) {
+  // Messages carry the name the program was started by: tonestaff-cli runs
+  // this program as itself.
+  const std::string program = QFileInfo(QCoreApplication::arguments().value(0)).fileName().toStdString();
   bool failed = false;
-  SetErrorReporter([&failed](const QString&, const QString& message) {
-    std::cerr << "tonestaff: " << message.toStdString() << '\n';
+  SetErrorReporter([&failed, &program](const QString&, const QString& message) {
+    std::cerr << program << ": " << message.toStdString() << '\n';
     failed = true;
   });
   int status = 0;
   {
     TForm1 form;
-    Form1 = &form;
     form.show();
     QCoreApplication::processEvents();
     if (prepare) prepare(form);
@@ -334,8 +334,10 @@ int RenderWindowPicture(const QString& file, const QString& text, const std::fun
     QCoreApplication::sendEvent(form.Edit1, &enter);
     if (finish) finish(form);
     QCoreApplication::processEvents();
-    if (!form.grab().toImage().save(file)) {
-      std::cerr << "tonestaff: cannot write " << file.toStdString() << '\n';
+    QImageWriter writer(file);
+    if (!writer.write(form.grab().toImage())) {
+      std::cerr << program << ": cannot write " << file.toStdString() << ": " << writer.errorString().toStdString()
+                << '\n';
       status = 1;
     }
   }

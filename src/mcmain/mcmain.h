@@ -111,8 +111,6 @@ class TForm1 : public QWidget {
   std::string inputText_;
 };
 
-// The application's main window.
-extern TForm1* Form1;
 
 // Shows the window offscreen as it looks after `text` was typed into the input
 // line and Enter pressed, and saves it to `file`. Errors go to standard error.

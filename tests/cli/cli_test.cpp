@@ -2,9 +2,13 @@
 // output, messages and exit status.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,12 +33,16 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
+// Runs the tool with `input` on standard input; standard output goes to a
+// file unless `redirect` says otherwise (">/dev/full", ">&-").
+CliRun Cli(const std::vector<std::string>& args, const std::string& input = "", const std::string& redirect = "") {
   static TempDir io;
   io.Write("in", input);
+  io.Write("out", "");
   std::string cmd = Quote(CLI_PATH);
   for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " <" + Quote((io.path() / "in").string()) + " >" + Quote((io.path() / "out").string()) + " 2>" +
+  cmd += " <" + Quote((io.path() / "in").string()) + " " +
+         (redirect.empty() ? ">" + Quote((io.path() / "out").string()) : redirect) + " 2>" +
          Quote((io.path() / "err").string());
   const int rc = std::system(cmd.c_str());
   CliRun r;
@@ -112,24 +120,92 @@ TEST(Cli, Errors) {
     int status;
     std::string message;
   } cases[] = {
-      {"invalid UTF-8 on standard input", {"annotate"}, "ok\n\xFF\xFE\n", 1, "standard input:2: not valid UTF-8"},
-      {"invalid UTF-8 in the arguments", {"show", "\xC3"}, "", 1, "not valid UTF-8"},
-      {"a file that is not there", {"annotate", "/nonexistent/x.txt"}, "", 1, "cannot open /nonexistent/x.txt"},
-      {"tables that are not there", {"show", "--tables", "/nonexistent", "五"}, "", 1, "Cannot open file czlists.txt"},
-      {"builder without inputs", {"build-tables", "/nonexistent"}, "", 1, "Cannot open file cizu.txt"},
+      {"invalid UTF-8 on standard input", {"annotate"}, "ok\n\xFF\xFE\n", 1, "tonestaff-cli: standard input:2: not valid UTF-8"},
+      {"invalid UTF-8 in the arguments", {"show", "\xC3"}, "", 1, "tonestaff-cli: the text is not valid UTF-8"},
+      {"a file that is not there", {"annotate", "/nonexistent/x.txt"}, "", 1,
+       "tonestaff-cli: cannot open /nonexistent/x.txt: No such file or directory"},
+      {"a directory to annotate", {"annotate", "/"}, "", 1, "tonestaff-cli: cannot read /: Is a directory"},
+      {"tables that are not there", {"show", "--tables", "/nonexistent", "五"}, "", 1,
+       "tonestaff-cli: cannot open /nonexistent/czlists.txt: No such file or directory"},
+      {"builder without inputs", {"build-tables", "/nonexistent"}, "", 1,
+       "tonestaff-cli: cannot open /nonexistent/cizu.txt: No such file or directory"},
       {"no command", {}, "", 2, "no command"},
       {"unknown command", {"paint"}, "", 2, "unknown command 'paint'"},
       {"unknown option", {"annotate", "--fast"}, "", 2, "unknown option '--fast'"},
       {"an option another command takes", {"show", "--marks", "五"}, "", 2, "unknown option '--marks' for show"},
       {"an unknown standard", {"show", "--standard", "hk", "五"}, "", 2, "--standard takes tw or cn"},
+      {"text that looks like an option", {"show", "-platform", "五"}, "", 2, "unknown option '-platform' for show"},
+      {"render's too", {"render", "五", "-platform", "xcb"}, "", 2, "unknown option '-platform' for render"},
+      {"build-tables' too", {"build-tables", "-x"}, "", 2, "unknown option '-x' for build-tables"},
   };
   for (const auto& c : cases) {
     const CliRun r = Cli(c.args, c.input);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
   }
-  // Lines before the bad one are still printed.
-  EXPECT_EQ(Cli({"annotate", "--tables", FIXTURE_TABLES_DIR}, "女\n\xFF\n").out, "nv3\n");
+}
+
+// Output that cannot be written is an error, never a quiet success.
+TEST(Cli, LostOutputIsAnError) {
+  TempDir dir;
+  dir.Write("a.txt", "女\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string redirect, reason;
+  } cases[] = {
+      {{"show", "中"}, ">/dev/full", "No space left on device"},
+      {{"annotate", (dir.path() / "a.txt").string()}, ">/dev/full", "No space left on device"},
+      {{"--help"}, ">/dev/full", "No space left on device"},
+      {{"show", "中"}, ">&-", "Bad file descriptor"},
+      {{"annotate", (dir.path() / "a.txt").string()}, ">&-", "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = Cli(c.args, "", c.redirect);
+    EXPECT_EQ(r.status, 1) << c.args[0] << c.redirect;
+    EXPECT_NE(r.err.find("tonestaff-cli: cannot write standard output: " + c.reason), std::string::npos)
+        << c.args[0] << c.redirect << ": " << r.err;
+  }
+}
+
+// A bad line is reported with its file and line and gives an empty output
+// line; the rest of that input and the inputs after it are still read.
+// A byte-order mark starts a file without giving a token, and "-" is
+// standard input.
+TEST(Cli, AnnotateGoesOnAfterABadLine) {
+  TempDir dir;
+  dir.Write("a.txt", "\xEF\xBB\xBF女\n\xFF綠\n綠\n");
+  dir.Write("b.txt", "\xEF\xBB\xBF\xEF\xBB\xBF女\n");
+  const CliRun r = Cli({"annotate", "--tables", FIXTURE_TABLES_DIR, (dir.path() / "a.txt").string(), "-",
+                        (dir.path() / "b.txt").string()},
+                       "銀行\n\xC3\n");
+  EXPECT_EQ(r.status, 1);
+  // A second mark is a character without a reading, as inside a line.
+  EXPECT_EQ(r.out, "nv3\n\nlv4\nyin2 hang2\n\n- nv3\n");
+  EXPECT_EQ(r.err, "tonestaff-cli: " + (dir.path() / "a.txt").string() +
+                       ":2: not valid UTF-8\n"
+                       "tonestaff-cli: standard input:2: not valid UTF-8\n");
+}
+
+// A bad number in the tables stops the run, but the lines done before it are
+// written, and the message names the table file and row in UTF-8.
+TEST(Cli, ABadTableRowKeepsTheLinesDone) {
+  for (const std::string& bad : {std::string("99999999999"), std::string("\xBB\xC8")}) {
+    TempDir dir;
+    for (const char* name : {"sl_danzi.txt", "czlists.txt", "multi_sort.txt"}) {
+      dir.Write(name, tonestaff::ReadFile(std::string(FIXTURE_TABLES_DIR "/") + name));
+    }
+    // The third index row ends the range of 不 and starts that of 行.
+    std::string index = dir.Read("multi_sort.txt");
+    const auto third = index.find("\r\n", index.find("\r\n") + 2) + 2;
+    index.replace(third + 2, 1, bad);
+    dir.Write("multi_sort.txt", index);
+    const CliRun r = Cli({"annotate", "--tables", dir.path().string()}, "女\n一定\n綠\n不識時務\n銀行\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "nv3\nyi2 ding4\nlv4\n");
+    const std::string quoted = bad == "99999999999" ? bad : "銀";
+    EXPECT_EQ(r.err, "tonestaff-cli: " + (dir.path() / "multi_sort.txt").string() + ":3: '" + quoted +
+                         "' is not a valid integer value\n");
+  }
 }
 
 TEST(Cli, ZeroBytesAndHugeLines) {
@@ -145,6 +221,57 @@ TEST(Cli, ZeroBytesAndHugeLines) {
   const std::size_t groups = line.size() / 7;
   EXPECT_EQ(huge.out.size(), groups * std::string("yin2 hang2 - ").size());
   EXPECT_EQ(huge.out.substr(0, 20), "yin2 hang2 - yin2 ha");
+}
+
+// Peak memory of one long line stays within three times the line, program and
+// tables included. The line is written in pieces, so that this process stays
+// small: a child's peak counts the pages it shared with this process.
+TEST(Cli, ALongLineNeedsLittleMoreMemoryThanItself) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory would count";
+#endif
+  TempDir dir;
+  const auto file = dir.path() / "long.txt";
+  std::size_t size = 0;
+  {
+    std::ofstream out(file, std::ios::binary);
+    std::string piece;
+    for (int i = 0; i < 1000; ++i) piece += "銀行不識時務a女";
+    while (size < 10'000'000) {
+      out << piece;
+      size += piece.size();
+    }
+    out << "\n";
+  }
+  // A child's peak is at least what it shared with this process when forked:
+  // give back what earlier tests freed, and make sure that is well below the
+  // bound. The run happens in a child of its own, whose children's peak
+  // counts this run alone.
+  malloc_trim(0);
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  if (static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) > static_cast<double>(size)) {
+    GTEST_SKIP() << "this test process itself holds " << resident << " pages";
+  }
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const CliRun r = Cli({"annotate", file.string()}, "", ">/dev/null");
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const long peak = r.status == 0 ? usage.ru_maxrss : -1;
+    (void)!write(channel[1], &peak, sizeof peak);
+    _exit(0);
+  }
+  close(channel[1]);
+  long peakKb = -2;
+  (void)!read(channel[0], &peakKb, sizeof peakKb);
+  close(channel[0]);
+  waitpid(pid, nullptr, 0);
+  ASSERT_GT(peakKb, 0) << "annotate failed";
+  EXPECT_LE(static_cast<double>(peakKb) * 1024, 3.0 * static_cast<double>(size)) << peakKb << " KB";
 }
 
 TEST(Cli, BuildTablesWritesIntoTheDirectory) {
@@ -168,6 +295,19 @@ TEST(Cli, RenderDrawsTheWindowIntoAPicture) {
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   // The IHDR chunk: width and height of the window's client area.
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x09\0\0\x01\x50", 8));
+}
+
+// Text after "--" is text for the window program too, never the toolkit's
+// options; a picture that cannot be written is named with the reason.
+TEST(Cli, RenderKeepsTextAsTextAndNamesWhatFailed) {
+  TempDir dir;
+  const std::string file = (dir.path() / "window.png").string();
+  const CliRun r = Cli({"render", "-o", file, "--", "中文", "-platform", "xcb"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.Read("window.png").substr(0, 4), "\x89PNG");
+  const CliRun bad = Cli({"render", "-o", "/nonexistent/x.png", "中"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err.rfind("tonestaff-cli: cannot write /nonexistent/x.png: ", 0), 0u) << bad.err;
 }
 
 TEST(Cli, WorksheetWritesAPdfOrSaysWhyNot) {

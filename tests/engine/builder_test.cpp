@@ -1,6 +1,14 @@
 #include "engine/builder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <set>
 
 #include "engine/tables.h"
 #include "test_util.h"
@@ -157,26 +165,115 @@ TEST(BuildTables, MissingInputsWriteNothing) {
   }
 }
 
-TEST(BuildTables, OutputThatCannotBeCreatedLeavesTheOldFileWhole) {
-  TempDir dir;
-  dir.Write("danzi.txt", kDanzi);
-  dir.Write("cizu.txt", kCizu);
-  // A directory stands where czlists.txt goes: the three files before it are
-  // written, then the run stops with the file's name.
-  std::filesystem::create_directory(dir.path() / kCzlistsFile);
-  dir.Write("multi_sort.txt", "old");
-  try {
+// The four outputs are replaced as a set or not at all: whatever stops a run
+// after the first of them was made, the earlier set stays whole and in step.
+TEST(BuildTables, AFailedRunLeavesTheEarlierSetWhole) {
+  const char* outputs[] = {kSingleFile, kSlDanziFile, kMultiSortFile, kCzlistsFile};
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> block;    // before the second run
+    std::function<void()> unblock;                // after it
+  } cases[] = {
+      // A directory stands where czlists.txt goes: the three files before it
+      // could be renamed into place, the last cannot.
+      {"czlists.txt is a directory",
+       [](const TempDir& dir) {
+         std::filesystem::remove(dir.path() / kCzlistsFile);
+         std::filesystem::create_directory(dir.path() / kCzlistsFile);
+       },
+       [] {}},
+      // The disk fills while the outputs are written: files may grow to 60 bytes.
+      {"the disk fills",
+       [](const TempDir&) {
+         std::signal(SIGXFSZ, SIG_IGN);
+         rlimit limit{60, RLIM_INFINITY};
+         ::setrlimit(RLIMIT_FSIZE, &limit);
+       },
+       [] {
+         rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+         ::setrlimit(RLIMIT_FSIZE, &limit);
+       }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("danzi.txt", kDanzi);
+    dir.Write("cizu.txt", B5Lines({"銀行ˊyinˊhang"}));
     BuildTables(dir.path());
-    ADD_FAILURE();
-  } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), "Cannot create file czlists.txt");
+    std::map<std::string, std::string> earlier;
+    for (const char* out : outputs) earlier[out] = dir.Read(out);
+    c.block(dir);
+    const bool czlistsIsDirectory = std::filesystem::is_directory(dir.path() / kCzlistsFile);
+    dir.Write("cizu.txt", kCizu);
+    try {
+      BuildTables(dir.path());
+      ADD_FAILURE() << c.name;
+    } catch (const FileError& e) {
+      EXPECT_THAT(e.what(), ::testing::StartsWith("Cannot create file ")) << c.name;
+      EXPECT_THAT(e.detail(), ::testing::HasSubstr(dir.path().string())) << c.name;
+    }
+    c.unblock();
+    for (const char* out : outputs) {
+      if (czlistsIsDirectory && std::string_view(out) == kCzlistsFile) continue;
+      EXPECT_EQ(dir.Read(out), earlier[out]) << c.name << ": " << out;
+    }
+    // No temporary or kept file is left behind.
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"cizu.txt", "czlists.txt", "danzi.txt", "multi_sort.txt", "single.txt",
+                                            "sl_danzi.txt"}))
+        << c.name;
   }
-  EXPECT_EQ(dir.Read("multi_sort.txt"), B5Lines({"不0", "行1", "頡2", "頡3"}));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / kCzlistsFile));
-  // No temporary file is left behind.
-  int files = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
-  EXPECT_EQ(files, 6);
+}
+
+// Inputs that are not the builder's: an error naming the file and the line,
+// before anything is written.
+TEST(BuildTables, InputsThatAreNotTablesAreErrors) {
+  const std::string utf8Danzi = "不ˋbu\r\n";  // the right rows, saved as UTF-8
+  std::string binary;
+  for (int i = 0; i < 64; ++i) binary += static_cast<char>((i * 97 + 13) & 0xFF);
+  struct Case {
+    const char* name;
+    std::string danzi, cizu;
+    std::string message;
+  } cases[] = {
+      {"empty danzi.txt", "", kCizu, "danzi.txt: no readings"},
+      {"empty cizu.txt", kDanzi, "", "cizu.txt: no words"},
+      {"blank lines only", "\r\n\r\n", kCizu, "danzi.txt: no readings"},
+      // Its bytes happen to pair up as Big5, but no row is a reading.
+      {"UTF-8 danzi.txt", utf8Danzi, kCizu, "danzi.txt: no readings"},
+      {"UTF-8 cizu.txt", kDanzi, "一了百了ˋyiˇliaoˇbaiˇliao\r\n", "cizu.txt:1: not Big5 text"},
+      {"random bytes in cizu.txt", kDanzi, binary, "cizu.txt:2: not Big5 text"},
+      {"a bad third line", kDanzi, B5Lines({"銀行ˊyinˊhang", "行人ˊxingˊren"}) + "\xA4\x20\r\n", "cizu.txt:3: not Big5 text"},
+      {"a zero byte", kDanzi + std::string("\0", 1), kCizu, "danzi.txt:11: not Big5 text"},
+      {"no row is a reading", "abc\r\n" + B5Lines({"不"}), kCizu, "danzi.txt: no readings"},
+      {"no row is a word", kDanzi, "xyz\r\n" + B5Lines({"ˊbu"}), "cizu.txt: no words"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("danzi.txt", c.danzi);
+    dir.Write("cizu.txt", c.cizu);
+    try {
+      BuildTables(dir.path());
+      ADD_FAILURE() << c.name;
+    } catch (const InputError& e) {
+      EXPECT_EQ(e.what(), (dir.path() / c.message).string()) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / kCzlistsFile)) << c.name;
+  }
+}
+
+TEST(BuildTables, SkippedRowsAreCounted) {
+  TempDir dir;
+  dir.Write("danzi.txt", kDanzi + "x\r\n" + B5Lines({"行", "不ˊbu2"}) + "\r\n");
+  dir.Write("cizu.txt", kCizu + B5Lines({"ˊbu", "銀行"}) + "abc\r\n");
+  const BuildReport report = BuildTables(dir.path());
+  EXPECT_EQ(report.danziRows, 13u);
+  EXPECT_EQ(report.skippedDanzi, 3u);
+  EXPECT_EQ(report.cizuRows, 8u);
+  EXPECT_EQ(report.skippedCizu, 3u);
+  // The usable rows give the tables they give alone.
+  EXPECT_EQ(dir.Read("czlists.txt"),
+            B5Lines({"0,3,不識時務ˊbuˋshiˊshiˋwu", "1,0,銀行ˊyinˊhang", "0,1,頡頏ˊxieˊhang"}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "test_util.h"
 
 namespace tonestaff {
@@ -129,9 +131,10 @@ TEST(ProcessInput, WalksTheWholeLineWithoutCuttingIt) {
   EXPECT_EQ(calls[3], "word:1,0,銀行ˊyinˊhang");
 }
 
-TEST(ProcessInput, TenMegabyteLineIsWalkedOnce) {
-  // Five million characters, a word every third: every word is found, in one
-  // linear walk.
+TEST(ProcessInput, EveryWordOfATenMegabyteLineIsFound) {
+  // Five million characters, a word every third: every word is found and
+  // every other character is shown alone. (That the walk takes linear time
+  // is measured by the ProcessInputLongLine benchmark.)
   struct Counter : SegmentSink {
     void BeginSlots() override {}
     void ShowSingleRun(std::string_view text) override { singles += text.size() / 2; }
@@ -195,16 +198,26 @@ TEST(IndexedLookup, AgreesWithAScanOnTheEmbeddedTables) {
     }
     return std::nullopt;
   };
-  int checked = 0;
+  std::set<std::string> readingKeys, indexKeys, foundReadings, foundKeys;
+  for (auto row : t.DanziList()) readingKeys.insert(std::string(row.substr(0, 2)));
+  for (auto row : t.BuinIndex()) indexKeys.insert(std::string(row.substr(0, 2)));
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
       const std::string ch{static_cast<char>(lead), static_cast<char>(trail)};
-      ASSERT_EQ(t.FirstReadingRow(ch), scanReading(ch));
-      ASSERT_EQ(t.FirstIndexRow(ch), scanIndex(ch));
-      ++checked;
+      const auto reading = t.FirstReadingRow(ch);
+      const auto index = t.FirstIndexRow(ch);
+      ASSERT_EQ(reading, scanReading(ch));
+      ASSERT_EQ(index, scanIndex(ch));
+      if (reading) foundReadings.insert(ch);
+      if (index) foundKeys.insert(ch);
     }
   }
-  EXPECT_EQ(checked, 126 * 191);
+  // Every character the tables hold was among those asked for and found.
+  std::erase_if(readingKeys, [](const std::string& k) { return k.size() != 2 || static_cast<unsigned char>(k[0]) < 0x81; });
+  std::erase_if(indexKeys, [](const std::string& k) { return k.size() != 2 || static_cast<unsigned char>(k[0]) < 0x81; });
+  EXPECT_EQ(foundReadings, readingKeys);
+  EXPECT_EQ(foundKeys, indexKeys);
+  EXPECT_GT(foundReadings.size(), 10000u);
 }
 
 // The first matching row as a scan of the range in order finds it.

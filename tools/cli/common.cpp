@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "engine/cp950.h"
 #include "engine/s2t.h"
 
 namespace tonestaff::cli {
@@ -61,9 +62,62 @@ std::filesystem::path WindowProgram() {
   throw std::runtime_error("cannot find the window program tonestaff beside " + self.string());
 }
 
+namespace {
+
+std::string& OutputBuffer() {
+  static std::string buffer;
+  return buffer;
+}
+
+}  // namespace
+
+void Print(std::string_view text) {
+  std::string& buffer = OutputBuffer();
+  buffer += text;
+  if (buffer.size() >= (1u << 16)) FlushOutput();
+}
+
+void FlushOutput() {
+  std::string& buffer = OutputBuffer();
+  std::string_view rest = buffer;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      buffer.clear();
+      throw std::runtime_error("cannot write standard output: " + Reason(error));
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  buffer.clear();
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+std::string MessageOf(const std::exception& error, const Invocation* inv) {
+  // Where the tables came from: a --tables directory names its files.
+  std::filesystem::path tablesDir;
+  if (inv) {
+    if (const auto dir = inv->Value("--tables")) tablesDir = *dir;
+  }
+  std::string message;
+  if (const auto* e = dynamic_cast<const ConvertError*>(&error); e && !e->table().empty()) {
+    const std::string file = tablesDir.empty() ? "compiled-in " + e->table() : (tablesDir / e->table()).string();
+    message = file + ":" + std::to_string(e->row()) + ": " + e->what();
+  } else if (const auto* f = dynamic_cast<const FileError*>(&error); f && !f->detail().empty()) {
+    message = f->detail();
+  } else {
+    message = error.what();
+  }
+  // Engine messages may quote table text, which is Big5.
+  return IsValidUtf8(message) ? message : Cp950ToUtf8(message);
+}
+
 void ExecWindowProgram(const std::vector<std::string>& args) {
   const auto window = WindowProgram();
-  std::vector<std::string> all = {window.string()};
+  // Started by this program's name, the window program's messages carry it.
+  std::vector<std::string> all = {"tonestaff-cli"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());

@@ -1,8 +1,10 @@
 // What several verbs of tonestaff-cli share.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/options.h"
@@ -26,6 +28,20 @@ OptionSpec S2TOption();
 // The window program `tonestaff`, beside this program or in the build tree.
 // Throws when there is none.
 std::filesystem::path WindowProgram();
+
+// Standard output. Text is kept until FlushOutput or until enough has
+// gathered, then written with write(2), so that a failed write is seen:
+// both throw std::runtime_error "cannot write standard output: <reason>".
+// A closed pipe ends the program by SIGPIPE, as usual.
+void Print(std::string_view text);
+void FlushOutput();
+
+// The system's reason for an error number, as one line of text.
+std::string Reason(int error);
+
+// The message an error from the engine gives on the command line: the files
+// it names with their directory and row, and every text in UTF-8.
+std::string MessageOf(const std::exception& error, const Invocation* inv);
 
 // Runs the window program with `args` in place of this process, offscreen
 // unless QT_QPA_PLATFORM says otherwise. Throws when it cannot be run.

@@ -2,7 +2,10 @@
 // lives in its own file; this one parses the call and runs the verb.
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <vector>
+
+#include "cli/common.h"
 
 #include "cli/options.h"
 #include "cli/verbs.h"
@@ -17,22 +20,31 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<Verb> verbs = {ShowVerb(), AnnotateVerb(),  BuildTablesVerb(), RenderVerb(), WorksheetVerb(),
                                    SayVerb(),  TrackVerb(),     CalibrateVerb(),   ListenVerb()};
+  std::optional<Invocation> inv;
+  int status = 0;
   try {
-    const Invocation inv = Parse(verbs, std::span<char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
-    if (inv.help) {
-      std::cout << UsageText(verbs);
-      return 0;
+    inv = Parse(verbs, std::span<char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
+    if (inv->help) {
+      Print(UsageText(verbs));
+    } else if (inv->version) {
+      Print("tonestaff-cli " TONESTAFF_VERSION "\n");
+    } else {
+      status = inv->verb->run(*inv);
     }
-    if (inv.version) {
-      std::cout << "tonestaff-cli " TONESTAFF_VERSION "\n";
-      return 0;
-    }
-    return inv.verb->run(inv);
+    // What a verb printed counts only once it is written.
+    FlushOutput();
+    return status;
   } catch (const UsageError& e) {
     std::cerr << "tonestaff-cli: " << e.what() << "\nTry 'tonestaff-cli --help'.\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "tonestaff-cli: " << e.what() << "\n";
+    // Whatever was done before the error is kept; a failed write is the error.
+    try {
+      FlushOutput();
+    } catch (const std::exception& write) {
+      std::cerr << "tonestaff-cli: " << write.what() << "\n";
+    }
+    std::cerr << "tonestaff-cli: " << MessageOf(e, inv ? &*inv : nullptr) << "\n";
     return 1;
   }
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 #include "cli/common.h"
 #include "cli/verbs.h"
@@ -14,36 +16,50 @@ namespace tonestaff::cli {
 
 namespace {
 
-int AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& annotator, const Invocation& inv) {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Annotates every line of one input. A line that is not valid UTF-8 is
+// reported with its file and line, gives an empty output line so that the
+// output stays aligned with the input, and the next line follows. Returns
+// false when a line was not valid or the input could not be read.
+bool AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& annotator, const Invocation& inv) {
+  bool ok = true;
   std::string line;
   std::size_t number = 0;
-  std::string out;
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string_view text = line;
+    if (number == 1 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    bool begun = false;
     try {
       if (inv.Flag("--s2t")) {
-        if (!IsValidUtf8(line)) throw EncodingError("not valid UTF-8");
-        line = WithS2T(inv, std::move(line));
+        if (!IsValidUtf8(text)) throw EncodingError("not valid UTF-8");
+        line = WithS2T(inv, std::string(text));
+        text = line;
       }
-      out += annotator.AnnotateLine(line);  // validates the line once
+      annotator.AnnotateLine(text, [&begun](std::string_view piece) {
+        begun = true;
+        Print(piece);
+      });
     } catch (const EncodingError&) {
-      std::cout << out << std::flush;
       std::cerr << "tonestaff-cli: " << name << ":" << number << ": not valid UTF-8\n";
-      return 1;
+      ok = false;
+    } catch (const ConvertError&) {
+      // Bad tables end the run; the lines done so far stay whole.
+      if (begun) Print("\n");
+      throw;
     }
-    out += '\n';
-    if (out.size() > (1u << 16)) {
-      std::cout << out;
-      out.clear();
-    }
+    Print("\n");
+    // Each line goes out once nothing more waits to be read, so that a
+    // reader on the other side of a pipe sees it at once.
+    if (in.rdbuf()->in_avail() <= 0) FlushOutput();
   }
-  std::cout << out << std::flush;
   if (in.bad()) {
-    std::cerr << "tonestaff-cli: " << name << ": read error\n";
-    return 1;
+    std::cerr << "tonestaff-cli: cannot read " << name << ": " << Reason(errno) << "\n";
+    return false;
   }
-  return 0;
+  return ok;
 }
 
 int Annotate(const Invocation& inv) {
@@ -51,16 +67,29 @@ int Annotate(const Invocation& inv) {
   const Spelling spelling =
       inv.Flag("--zhuyin") ? Spelling::kZhuyin : inv.Flag("--marks") ? Spelling::kMarks : Spelling::kDigits;
   LineAnnotator annotator(TablesOf(inv), spelling, inv.Flag("--spoken"));
-  if (inv.operands.empty()) return AnnotateStream(std::cin, "standard input", annotator, inv);
-  for (const auto& file : inv.operands) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in || std::filesystem::is_directory(file)) {
-      std::cerr << "tonestaff-cli: cannot open " << file << ": " << std::strerror(errno) << "\n";
-      return 1;
+  std::vector<std::string> inputs = inv.operands;
+  if (inputs.empty()) inputs.push_back("-");
+  bool ok = true;
+  for (const auto& file : inputs) {
+    if (file == "-") {
+      ok = AnnotateStream(std::cin, "standard input", annotator, inv) && ok;
+      continue;
     }
-    if (const int rc = AnnotateStream(in, file, annotator, inv); rc != 0) return rc;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+      std::cerr << "tonestaff-cli: cannot read " << file << ": " << Reason(EISDIR) << "\n";
+      ok = false;
+      continue;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::cerr << "tonestaff-cli: cannot open " << file << ": " << Reason(errno) << "\n";
+      ok = false;
+      continue;
+    }
+    ok = AnnotateStream(in, file, annotator, inv) && ok;
   }
-  return 0;
+  return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -75,6 +104,9 @@ const Verb& AnnotateVerb() {
       "                         neutral tone (\"hang2\", \"nv3\"), or \"-\" for a character\n"
       "                         without a reading or that is not Chinese. Words are\n"
       "                         found as the window finds them, over the whole line.\n"
+      "                         \"-\" is standard input. A line that is not valid UTF-8\n"
+      "                         is reported (FILE:LINE) and gives an empty line; the\n"
+      "                         rest is still read, and the exit status is 1.\n"
       "                         With --s2t the tokens are those of the converted line.\n",
       {{"--marks", "", "Print tone-marked pinyin (\"bú shì shí wù\")."},
        {"--zhuyin", "", "Print Zhuyin with its tone mark (\"ㄅㄨˊ ㄕˋ ㄕˊ ㄨˋ\")."},

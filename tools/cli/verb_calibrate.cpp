@@ -29,7 +29,7 @@ int CalibrateCommand(const Invocation& inv) {
   if (!file) throw std::runtime_error("cannot write " + *output);
   char line[96];
   std::snprintf(line, sizeof line, "voice range %.1f Hz to %.1f Hz\n", range->lowHz, range->highHz);
-  std::cout << line;
+  Print(line);
   return 0;
 }
 

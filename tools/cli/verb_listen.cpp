@@ -82,7 +82,7 @@ int Listen(const Invocation& inv) {
                        {"end_s", std::round(h.endS * 100) / 100},
                        {"verdict", h.verdict}});
     }
-    std::cout << array.dump() << "\n";
+    Print(array.dump() + "\n");
     return 0;
   }
   std::string out;
@@ -91,7 +91,7 @@ int Listen(const Invocation& inv) {
     out += syllables[i].ch + '\t' + std::to_string(h.expected) + '\t' + std::to_string(h.heard) + '\t' +
            (h.right ? "right" : "wrong") + '\t' + h.verdict + '\n';
   }
-  std::cout << out;
+  Print(out);
   return 0;
 }
 

@@ -70,7 +70,8 @@ int Say(const Invocation& inv) {
                     syllables[i].tone == 0 ? 5 : syllables[i].tone);
       out += line;
     }
-    std::cout << out << std::flush;
+    Print(out);
+    FlushOutput();
   }
   if (const auto file = inv.Value("-o")) {
     sound::WriteWav(*file, s);

@@ -28,7 +28,7 @@ int Show(const Invocation& inv) {
     out += std::to_string(k) + '\t' + std::to_string(s.picture) + '\t' + Cp950ToUtf8(s.ch) + '\t' +
            DisplayPinyin(s.pinyin) + '\t' + std::to_string(s.tone) + '\n';
   }
-  std::cout << out;
+  Print(out);
   return 0;
 }
 

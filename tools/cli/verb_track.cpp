@@ -21,7 +21,7 @@ int Track(const Invocation& inv) {
     std::snprintf(line, sizeof line, "%.2f\t%.1f\n", f.timeS, f.f0Hz);
     out += line;
   }
-  std::cout << out;
+  Print(out);
   return 0;
 }
 
