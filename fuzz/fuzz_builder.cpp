@@ -7,6 +7,7 @@
 
 #include "engine/builder.h"
 #include "engine/display.h"
+#include "engine/recording_canvas.h"
 #include "engine/lookup.h"
 #include "engine/tables.h"
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/display.h"
+#include "engine/recording_canvas.h"
 #include "engine/lookup.h"
 #include "engine/tables.h"
 

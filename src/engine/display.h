@@ -147,37 +147,4 @@ class SlotRuns : public SegmentSink {
 inline constexpr std::string_view kStartupText =
     "\xA4\xAD\xBD\x75\xC3\xD0\xBE\xC7\xC1\x6E\xBD\xD5";
 
-// A Canvas that records every call, for tests and the command line. Text is
-// measured as `advance` pixels per code point.
-class RecordingCanvas : public Canvas {
- public:
-  enum class Op { FillStrip, DrawStripText, SetPenWidth, MoveTo, LineTo, CopySlotPicture, SetCaption };
-  struct Call {
-    Op op;
-    Rect rect{};
-    Point point{};
-    std::string text;
-    int value = 0;   // pen width, slot
-    int value2 = 0;  // picture
-  };
-
-  explicit RecordingCanvas(int advance = 10) : advance_(advance) {}
-
-  void FillStrip(Rect r) override;
-  void DrawStripText(Point at, Rect clip, std::string_view utf8) override;
-  int StripTextWidth(std::string_view utf8) override;
-  void SetPenWidth(int width) override;
-  void MoveTo(Point p) override;
-  void LineTo(Point p) override;
-  void CopySlotPicture(int slot, int picture) override;
-  void SetCaption(std::string_view big5) override;
-
-  const std::vector<Call>& calls() const { return calls_; }
-  void clear() { calls_.clear(); }
-
- private:
-  int advance_;
-  std::vector<Call> calls_;
-};
-
 }  // namespace tonestaff

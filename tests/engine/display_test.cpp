@@ -1,4 +1,5 @@
 #include "engine/display.h"
+#include "engine/recording_canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "cli/verbs.h"
 #include "engine/cp950.h"
 #include "engine/display.h"
+#include "engine/recording_canvas.h"
 #include "engine/lookup.h"
 #include "engine/text.h"
 
