@@ -8,10 +8,21 @@ packages=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # the window
   qt6-base-dev libgl-dev
+  # worksheets in the tests (pdftotext, pdftoppm, pdfinfo)
+  poppler-utils
+  # the Debian package: shlibdeps, and its checks
+  dpkg-dev file lintian appstream desktop-file-utils
   # fonts the window substitutes for Times New Roman and the Ming face
   fonts-liberation fonts-arphic-uming fonts-noto-cjk fontconfig
-  # spoken tones: sound and voice files, recording, the corpus and the capture test
-  libsndfile1-dev nlohmann-json3-dev qt6-multimedia-dev espeak-ng praat python3 pulseaudio pulseaudio-utils
+  # sound: speech, WAV files, playing from the command line and the window;
+  # the tests track pitch with Praat and record a private PulseAudio
+  libespeak-ng-dev espeak-ng-data libsndfile1-dev libpulse-dev qt6-multimedia-dev
+  praat pulseaudio pulseaudio-utils
+  # Simplified to Traditional; the Zhuyin reference of the tests; the
+  # window's translations; the real-window test
+  libopencc-dev libopencc-data rime-data-bopomofo qt6-tools-dev qt6-l10n-tools xvfb xdotool xauth xclip
+  # the learner's voice: JSON voice files, the corpus script (espeak-ng, Praat)
+  nlohmann-json3-dev espeak-ng python3
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator

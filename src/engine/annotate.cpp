@@ -2,6 +2,7 @@
 
 #include "engine/cp950.h"
 #include "engine/spoken.h"
+#include "engine/zhuyin.h"
 
 namespace tonestaff {
 
@@ -33,14 +34,18 @@ void AppendToken(std::string& out, std::string_view token) {
 
 }  // namespace
 
-std::string ReadingToken(const ReadingResult& r, bool marks) {
+std::string ReadingToken(const ReadingResult& r, Spelling spelling) {
   // Letters as the table writes them, lower-cased, without stray spaces.
   std::string pinyin;
   for (char c : r.CurPinyin) {
     if (c != ' ') pinyin += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
   if (r.CurTone < 0 || pinyin.empty()) return "-";
-  if (marks) return MarkedPinyin(pinyin, r.CurTone);
+  if (spelling == Spelling::kMarks) return MarkedPinyin(pinyin, r.CurTone);
+  if (spelling == Spelling::kZhuyin) {
+    std::string zhuyin = Zhuyin(pinyin, r.CurTone);
+    return zhuyin.empty() ? "-" : zhuyin;
+  }
   return pinyin + static_cast<char>('0' + (r.CurTone == 0 ? 5 : r.CurTone));
 }
 
@@ -75,7 +80,7 @@ std::string LineAnnotator::AnnotateLine(std::string_view utf8) {
       }
     }
     for (std::size_t k = 0; k < run.size() / 2; ++k) {
-      AppendToken(out, k < readings.size() ? ReadingToken(readings[k], marks_) : "-");
+      AppendToken(out, k < readings.size() ? ReadingToken(readings[k], spelling_) : "-");
     }
     run.clear();
   };

@@ -12,16 +12,24 @@
 
 namespace tonestaff {
 
-// The token of one reading: pinyin and tone digit ("hang2", "nv3", 5 for the
-// neutral tone), or with marks "háng", "nǚ"; "-" when there is no reading.
-std::string ReadingToken(const ReadingResult& r, bool marks);
+// How a reading is written: pinyin and tone digit ("hang2", "nv3", 5 for the
+// neutral tone), pinyin with tone marks ("háng", "nǚ"), or Zhuyin ("ㄏㄤˊ").
+enum class Spelling { kDigits, kMarks, kZhuyin };
+
+// The token of one reading; "-" when there is no reading.
+std::string ReadingToken(const ReadingResult& r, Spelling spelling);
+inline std::string ReadingToken(const ReadingResult& r, bool marks) {
+  return ReadingToken(r, marks ? Spelling::kMarks : Spelling::kDigits);
+}
 
 class LineAnnotator {
  public:
   // With spoken, each tone is the one said in running speech (SpokenTones)
   // rather than the one the tables give.
+  LineAnnotator(const Tables& tables, Spelling spelling, bool spoken = false)
+      : tables_(tables), spelling_(spelling), spoken_(spoken) {}
   LineAnnotator(const Tables& tables, bool marks, bool spoken = false)
-      : tables_(tables), marks_(marks), spoken_(spoken) {}
+      : LineAnnotator(tables, marks ? Spelling::kMarks : Spelling::kDigits, spoken) {}
 
   // Space-separated tokens, one per code point. Runs of characters that have
   // a double-byte Big5 form are walked together; any other code point is "-"
@@ -34,7 +42,7 @@ class LineAnnotator {
   std::uint16_t DoubleByteCode(char32_t cp);
 
   const Tables& tables_;
-  bool marks_;
+  Spelling spelling_;
   bool spoken_;
   std::vector<std::uint16_t> bmp_;  // code point -> Big5 code, filled as met
 };

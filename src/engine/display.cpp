@@ -1,6 +1,9 @@
 #include "engine/display.h"
 
+#include <algorithm>
+
 #include "engine/cp950.h"
+#include "engine/zhuyin.h"
 
 namespace tonestaff {
 
@@ -25,6 +28,7 @@ constexpr Stroke kStrokes[5] = {
 constexpr int kTextInset = 10;
 constexpr int kFillWidth = 100;
 constexpr int kFillHeight = 100;
+constexpr int kStripHeight = 43;
 
 }  // namespace
 
@@ -41,18 +45,54 @@ void SlotPainter::SetSlotPicture(int picture) {
 }
 
 void SlotPainter::PaintPinyin(int slot, std::string_view pinyin, int tone, std::string_view prefix) {
+  if (options_.zhuyin) return PaintZhuyin(slot, pinyin, tone);
+  if (options_.standardMarks) return PaintStandardMarks(slot, pinyin, tone);
   const int x = kSlotWidth * slot;
   const Rect cell{x, 0, x + kFillWidth, kFillHeight};
   canvas_.FillStrip(cell);
   canvas_.DrawStripText({x + kTextInset, kTextInset}, cell, DisplayPinyin(pinyin));
   if (tone < 1 || tone > 4) return;
   // The prefix is measured as drawn, so the mark of "nv" sits over the ü.
-  const int x0 = x + kTextInset + canvas_.StripTextWidth(DisplayPinyin(prefix));
+  DrawStroke(x + kTextInset + canvas_.StripTextWidth(DisplayPinyin(prefix)), tone, 0);
+}
+
+void SlotPainter::DrawStroke(int x0, int tone, int lift) {
   const Stroke& stroke = kStrokes[tone];
-  canvas_.MoveTo({x0 + stroke.points[0].x, stroke.points[0].y});
+  canvas_.MoveTo({x0 + stroke.points[0].x, stroke.points[0].y - lift});
   for (int i = 1; i < stroke.pointCount; ++i) {
-    canvas_.LineTo({x0 + stroke.points[i].x, stroke.points[i].y});
+    canvas_.LineTo({x0 + stroke.points[i].x, stroke.points[i].y - lift});
   }
+}
+
+void SlotPainter::PaintZhuyin(int slot, std::string_view pinyin, int tone) {
+  const int x = kSlotWidth * slot;
+  canvas_.FillStrip({x, 0, x + kFillWidth, kFillHeight});
+  const std::string zhuyin = Zhuyin(pinyin, tone);
+  if (!zhuyin.empty()) canvas_.DrawFittedText({x, 0, x + kSlotWidth, kStripHeight}, zhuyin);
+}
+
+void SlotPainter::PaintStandardMarks(int slot, std::string_view pinyin, int tone) {
+  const int x = kSlotWidth * slot;
+  const Rect cell{x, 0, x + kFillWidth, kFillHeight};
+  canvas_.FillStrip(cell);
+  const std::size_t at = tone >= 1 && tone <= 4 ? OrthographicToneVowel(pinyin) : std::string_view::npos;
+  if (at == std::string_view::npos) {
+    canvas_.DrawStripText({x + kTextInset, kTextInset}, cell, DisplayPinyin(pinyin));
+    return;
+  }
+  // The vowel under the mark, with the dotless ı for i.
+  const std::string vowel = pinyin[at] == 'i' ? "\xC4\xB1" /* ı */ : DisplayPinyin(pinyin.substr(at, 1));
+  const std::string before = DisplayPinyin(pinyin.substr(0, at));
+  canvas_.DrawStripText({x + kTextInset, kTextInset}, cell, before + vowel + DisplayPinyin(pinyin.substr(at + 1)));
+  // The stroke keeps a white row between itself and the ink of its vowel and
+  // the letters beside it (the dots of ü and i, the ascender of d).
+  const std::string around = (at > 0 ? DisplayPinyin(pinyin.substr(at - 1, 1)) : std::string()) + vowel +
+                             (at + 1 < pinyin.size() ? DisplayPinyin(pinyin.substr(at + 1, 1)) : std::string());
+  const int inkTop = kTextInset + canvas_.StripInkTop(around);
+  int strokeBottom = 0;  // the lowest row the 2-pixel pen inks
+  for (int i = 0; i < kStrokes[tone].pointCount; ++i) strokeBottom = std::max(strokeBottom, kStrokes[tone].points[i].y + 1);
+  const int lift = std::max(0, strokeBottom - (inkTop - 2));
+  DrawStroke(x + kTextInset + canvas_.StripTextWidth(before), tone, lift);
 }
 
 void SlotRuns::BeginSlots() {
@@ -93,6 +133,12 @@ void SlotRuns::ShowWordRun(const CizuRow& row) {
   }
 }
 
+void SlotRuns::ShowReading(const ReadingResult& reading) {
+  if (slotCursor_ == kSlotCount) return;
+  current_ = reading;
+  FillSlot();
+}
+
 void SlotRuns::FinishSlots() {
   while (slotCursor_ < kSlotCount) {
     painter_.SelectSlotPicture(slotCursor_);
@@ -102,6 +148,16 @@ void SlotRuns::FinishSlots() {
     captionText_ += kIdeographicSpace;
   }
   painter_.canvas().SetCaption(captionText_);
+}
+
+void SlotRuns::ShowReadings(std::span<const ReadingResult> readings) {
+  BeginSlots();
+  for (const ReadingResult& reading : readings) {
+    if (slotCursor_ == kSlotCount) break;
+    current_ = reading;
+    FillSlot();
+  }
+  FinishSlots();
 }
 
 void SlotRuns::ShowStartupText(std::string_view text) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,12 @@ class Canvas {
   virtual void DrawStripText(Point at, Rect clip, std::string_view utf8) = 0;
   // Width of UTF-8 text in the pinyin font.
   virtual int StripTextWidth(std::string_view utf8) = 0;
+  // The first row of ink of UTF-8 text drawn in the pinyin font with its top
+  // at y = 0; a large value when the canvas cannot tell.
+  virtual int StripInkTop(std::string_view /*utf8*/) { return 1000; }
+  // Draws UTF-8 text centred in `box`, in the Zhuyin face, made smaller
+  // where needed so that every glyph stays inside the box.
+  virtual void DrawFittedText(Rect box, std::string_view utf8) { DrawStripText({box.left, box.top}, box, utf8); }
   virtual void SetPenWidth(int width) = 0;
   virtual void MoveTo(Point p) = 0;
   virtual void LineTo(Point p) = 0;
@@ -48,6 +55,17 @@ class Canvas {
   virtual void CopySlotPicture(int slot, int picture) = 0;
   // The big caption, six Big5 characters.
   virtual void SetCaption(std::string_view big5) = 0;
+};
+
+// How the strip writes a reading. The defaults draw pinyin with the stroke
+// placed by the fixed vowel priority.
+struct StripOptions {
+  // Each slot's Zhuyin with its tone mark as a glyph; no stroke.
+  bool zhuyin = false;
+  // The stroke over the vowel pinyin orthography marks (liú, not líu), a
+  // dotless ı under it, and the stroke lifted clear of the dots of ü.
+  bool standardMarks = false;
+  friend bool operator==(const StripOptions&, const StripOptions&) = default;
 };
 
 // One slot's drawing: picture choice and the pinyin with its stroke.
@@ -62,15 +80,24 @@ class SlotPainter {
   // The selected slot takes a copy of `picture`.
   void SetSlotPicture(int picture);
   // Fill (X, 0)-(X + 100, 100), the syllable at (X + 10, 10), the stroke over
-  // the vowel after `prefix`, X = 80 × slot.
+  // the vowel after `prefix`, X = 80 × slot. Other strip options draw the
+  // same cell their own way and ignore `prefix`.
   void PaintPinyin(int slot, std::string_view pinyin, int tone, std::string_view prefix);
+
+  void SetOptions(const StripOptions& options) { options_ = options; }
+  const StripOptions& Options() const { return options_; }
 
   int TonePicture() const { return tonePicture_; }  // -1 before the first choice
   int SlotPicture() const { return slotPicture_; }  // -1 before the first choice
   Canvas& canvas() { return canvas_; }
 
  private:
+  void PaintZhuyin(int slot, std::string_view pinyin, int tone);
+  void PaintStandardMarks(int slot, std::string_view pinyin, int tone);
+  void DrawStroke(int x0, int tone, int lift);
+
   Canvas& canvas_;
+  StripOptions options_;
   int tonePicture_ = -1;
   int slotPicture_ = -1;
 };
@@ -94,6 +121,13 @@ class SlotRuns : public SegmentSink {
   void FinishSlots() override;
   // BeginSlots, ShowSingleRun(text), FinishSlots.
   void ShowStartupText(std::string_view text);
+  // A whole pass over readings found before (a page of a longer line): the
+  // first six fill the slots in order, the rest are dropped.
+  void ShowReadings(std::span<const ReadingResult> readings);
+  SlotPainter& painter() { return painter_; }
+  // Fills the next free slot with a reading found elsewhere (the walk over a
+  // whole line); nothing when all slots are filled.
+  void ShowReading(const ReadingResult& reading);
 
   int SlotCursor() const { return slotCursor_; }
   const Big5Text& CaptionText() const { return captionText_; }

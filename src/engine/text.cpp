@@ -110,8 +110,7 @@ bool IsPinyinVowel(char c) {
 
 }  // namespace
 
-std::string MarkedPinyin(std::string_view pinyin, int tone) {
-  if (tone < 1 || tone > 4) return DisplayPinyin(pinyin);
+std::size_t OrthographicToneVowel(std::string_view pinyin) {
   std::size_t at = std::string_view::npos;
   if (auto p = pinyin.find('a'); p != std::string_view::npos) at = p;
   else if (auto q = pinyin.find('e'); q != std::string_view::npos) at = q;
@@ -121,6 +120,12 @@ std::string MarkedPinyin(std::string_view pinyin, int tone) {
       if (IsPinyinVowel(pinyin[k])) { at = k; break; }
     }
   }
+  return at;
+}
+
+std::string MarkedPinyin(std::string_view pinyin, int tone) {
+  if (tone < 1 || tone > 4) return DisplayPinyin(pinyin);
+  const std::size_t at = OrthographicToneVowel(pinyin);
   if (at == std::string_view::npos) return DisplayPinyin(pinyin);
   return DisplayPinyin(pinyin.substr(0, at)) + std::string(TonedVowel(pinyin[at], tone)) +
          DisplayPinyin(pinyin.substr(at + 1));

@@ -50,6 +50,11 @@ std::string ToneAnchorPrefix(std::string_view pinyin);
 // The syllable as a person reads it, in UTF-8: "v" becomes "ü".
 std::string DisplayPinyin(std::string_view pinyin);
 
+// The index of the letter that carries the tone mark in pinyin orthography:
+// "a" or "e" when present, the "o" of "ou", else the last vowel ("liu" -> 2,
+// "gui" -> 2, "nv" -> 1). npos when the syllable has no vowel.
+std::size_t OrthographicToneVowel(std::string_view pinyin);
+
 // The syllable with its tone written as a diacritic in UTF-8, placed by the
 // orthographic rule (a or e; o in "ou"; else the last vowel): "bú", "liú", "nǚ".
 // Tone 0 and -1 leave it unmarked.

@@ -1,5 +1,8 @@
 // tonestaff: the window. `tonestaff --render FILE.png TEXT...` saves a picture
 // of the window after TEXT was typed and Enter pressed, without showing it.
+// `tonestaff --worksheet OUT.pdf [OPTIONS] FILE|-` writes a worksheet for
+// tonestaff-cli (see worksheet_document.h).
+// `tonestaff --version` prints the version.
 // `tonestaff --quit-after-first-frame` ends once the window has painted, for
 // timing the start. `tonestaff --render-judged FILE.png RECORDING.wav VOICE.json
 // TEXT...` saves the whole window with the recording judged against TEXT.
@@ -9,15 +12,25 @@
 #include <QApplication>
 #include <QEvent>
 #include <QStringList>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
+#include "mcmain/learner.h"
 #include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
 #include "mcmain/record_feature.h"
+#include "mcmain/worksheet_document.h"
 
 int main(int argc, char** argv) {
-  const bool render = argc >= 2 && (std::string_view(argv[1]) == "--render" || std::string_view(argv[1]) == "--render-judged");
-  if (render) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "tonestaff " TONESTAFF_VERSION "\n";
+    return 0;
+  }
+  const bool render = argc >= 2 && std::string_view(argv[1]) == "--render";
+  const bool worksheet = argc >= 2 && std::string_view(argv[1]) == "--worksheet";
+  const bool judged = argc >= 2 && std::string_view(argv[1]) == "--render-judged";
+  if (render || worksheet || judged) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Offscreen, Qt's warnings about the missing desktop session are noise;
     // the picture's own errors are printed by the window's reporter.
@@ -30,13 +43,66 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("tonestaff"));
   QGuiApplication::setDesktopFileName(QStringLiteral("tonestaff"));
 
-  if (render && std::string_view(argv[1]) == "--render") {
+  if (worksheet) {
+    InstallFontSubstitutions();
+    return RunWorksheetCommand(QApplication::arguments().mid(2));
+  }
+  if (render) {
     const QStringList args = QApplication::arguments();
     if (args.size() < 3) {
-      std::cerr << "usage: tonestaff --render FILE.png TEXT...\n";
+      std::cerr << "usage: tonestaff --render FILE.png [--zhuyin] [--s2t] [--page N] [--standard tw|cn] -- TEXT...\n";
       return 2;
     }
-    return RenderWindowPicture(args.at(2), args.mid(3).join(QLatin1Char(' ')));
+    // Options between the file and "--" ask for more than the default
+    // picture; without "--" every word after the file is text.
+    LearnerView view;
+    view.s2t = false;
+    int page = 1;
+    auto standard = tonestaff::Standard::Taiwan;
+    qsizetype text = 3;
+    if (args.mid(3).contains(QStringLiteral("--"))) {
+      for (; text < args.size() && args.at(text) != QStringLiteral("--"); ++text) {
+        const QString& option = args.at(text);
+        if (option == QStringLiteral("--zhuyin")) {
+          view.zhuyin = true;
+        } else if (option == QStringLiteral("--s2t")) {
+          view.s2t = true;
+        } else if (option == QStringLiteral("--page") && text + 1 < args.size()) {
+          page = args.at(++text).toInt();
+        } else if (option == QStringLiteral("--standard") && text + 1 < args.size()) {
+          const auto parsed = tonestaff::ParseStandard(args.at(++text).toStdString());
+          if (!parsed) {
+            std::cerr << "tonestaff: unknown reading standard\n";
+            return 2;
+          }
+          standard = *parsed;
+        } else {
+          std::cerr << "tonestaff: unknown render option " << option.toStdString() << '\n';
+          return 2;
+        }
+      }
+      ++text;  // past "--"
+    }
+    auto prepare = [&](TForm1& form) {
+      if (standard != tonestaff::Standard::Taiwan) {
+        form.SetTableSource([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
+      }
+      ApplyStripOptions(form, view);
+      if (view.s2t) form.InputFilter = [](const QString& typed) { return ConvertS2T(typed); };
+    };
+    auto finish = [&](TForm1& form) {
+      if (page <= 1) return;
+      LinePages pages;
+      pages.SetLine(form.CurrentTables(), form.InputText());
+      pages.Show(form, page - 1, false);
+    };
+    return RenderWindowPicture(args.at(2), args.mid(text).join(QLatin1Char(' ')), prepare, finish);
+  }
+
+  // Menus and messages in the user's language where a translation exists.
+  QTranslator translator;
+  if (translator.load(QLocale(), QStringLiteral("tonestaff"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+    QApplication::installTranslator(&translator);
   }
 
   if (argc >= 2 && std::string_view(argv[1]) == "--render-judged") {

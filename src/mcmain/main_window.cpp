@@ -7,7 +7,10 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include "mcmain/sound_player.h"
+#include "mcmain/learner.h"
 #include "mcmain/record_feature.h"
+#include "mcmain/worksheet_menu.h"
 
 MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("MainWindow"));
@@ -36,7 +39,10 @@ MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindo
   statusBar()->setObjectName(QStringLiteral("statusLine"));
 
   // Feature installs go here, one call each.
+  InstallSound(*this);
+  InstallLearner(*this);
   InstallRecording(*this);
+  InstallWorksheetMenu(*this);
 
   // The client area keeps its size; the window is exactly the bars around it.
   layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -154,12 +154,20 @@ void InstallFontSubstitutions() {
   }
 }
 
+QFont LayoutFont(const QString& controlName) {
+  for (const ControlFont& font : kFonts) {
+    if (controlName == QLatin1String(font.name)) return PixelFont(font.family, font.pixelSize);
+  }
+  return PixelFont(kSerif, kWindowFontSize);
+}
+
 TForm1::TForm1(TableSource tables, QWidget* parent)
     : QWidget(parent), tableSource_(tables ? std::move(tables) : TableSource([]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(); })) {
   InstallFontSubstitutions();
   CreateControls();
   canvas_ = std::make_unique<QtCanvas>(*imgTst, Img, Image, *lbChinese, lbPY1->font(),
                                        lbPY1->palette().color(QPalette::WindowText));
+  canvas_->setZhuyinFont(PixelFont(kMing, lbPY1->font().pixelSize()));
   tables_ = &NoTables();
   runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
   Guarded([this] { FormCreate(); });
@@ -267,14 +275,24 @@ void TForm1::FormCreate() {
 
 void TForm1::FormActivate() { Edit1->setFocus(Qt::ActiveWindowFocusReason); }
 
+void TForm1::SetTableSource(TableSource tables) {
+  const tonestaff::StripOptions options = runs_->painter().Options();
+  tableSource_ = std::move(tables);
+  tables_ = &tableSource_();
+  runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
+  runs_->painter().SetOptions(options);
+}
+
 void TForm1::Edit1KeyPress(const QKeyEvent& event) {
   if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) return;
-  const QByteArray utf8 = Edit1->text().toUtf8();
+  const QString typed = Edit1->text();
+  const QByteArray utf8 = (InputFilter ? InputFilter(typed) : typed).toUtf8();
   const tonestaff::Cp950Result big5 =
       tonestaff::Utf8ToCp950(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
   inputText_ = tonestaff::KeepDoubleByte(tonestaff::TrimControl(big5.big5));
   Edit1->clear();
   tonestaff::ProcessInput(*tables_, inputText_, *runs_);
+  emit LineEntered(typed);
 }
 
 void TForm1::BitBtn1Click() { window()->close(); }
@@ -295,7 +313,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-int RenderWindowPicture(const QString& file, const QString& text) {
+int RenderWindowPicture(const QString& file, const QString& text, const std::function<void(TForm1&)>& prepare,
+                        const std::function<void(TForm1&)>& finish) {
   bool failed = false;
   SetErrorReporter([&failed](const QString&, const QString& message) {
     std::cerr << "tonestaff: " << message.toStdString() << '\n';
@@ -307,9 +326,11 @@ int RenderWindowPicture(const QString& file, const QString& text) {
     Form1 = &form;
     form.show();
     QCoreApplication::processEvents();
+    if (prepare) prepare(form);
     form.Edit1->setText(text);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QCoreApplication::sendEvent(form.Edit1, &enter);
+    if (finish) finish(form);
     QCoreApplication::processEvents();
     if (!form.grab().toImage().save(file)) {
       std::cerr << "tonestaff: cannot write " << file.toStdString() << '\n';

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <QFont>
 #include <QWidget>
 
 #include "engine/display.h"
@@ -42,6 +43,10 @@ void ShowException(const std::exception& error);
 // Traditional Chinese face for the characters. Safe to call more than once.
 void InstallFontSubstitutions();
 
+// The font the window's layout gives a control: "lbPY1" the pinyin font,
+// "lbChinese" the big caption's. Other controls: the window's font.
+QFont LayoutFont(const QString& controlName);
+
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -73,6 +78,20 @@ class TForm1 : public QWidget {
 
   // The display state of the last pass.
   const tonestaff::SlotRuns& Display() const { return *runs_; }
+  // The display, for passes over a line's other pages and for strip options.
+  tonestaff::SlotRuns& Display() { return *runs_; }
+  const tonestaff::Tables& CurrentTables() const { return *tables_; }
+  // Loads other tables (another reading standard); the display is left as it is.
+  void SetTableSource(TableSource tables);
+
+  // Applied to the typed text before the Big5 filter on Enter; none by default.
+  std::function<QString(const QString&)> InputFilter;
+
+ signals:
+  // After Enter's display pass: the text as typed, before any filter.
+  void LineEntered(const QString& typed);
+
+ public:
   // The last line taken from the input, as Big5 double-byte characters.
   const std::string& InputText() const { return inputText_; }
 
@@ -96,4 +115,7 @@ extern TForm1* Form1;
 // Shows the window offscreen as it looks after `text` was typed into the input
 // line and Enter pressed, and saves it to `file`. Errors go to standard error.
 // Gives 0 when the picture was written and no error occurred.
-int RenderWindowPicture(const QString& file, const QString& text);
+// `prepare` runs on the window before the text is typed, `finish` after Enter.
+int RenderWindowPicture(const QString& file, const QString& text,
+                        const std::function<void(TForm1&)>& prepare = {},
+                        const std::function<void(TForm1&)>& finish = {});

@@ -1,11 +1,11 @@
 #include "mcmain/qt_canvas.h"
 
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 
 #include "engine/cp950.h"
 #include "mcmain/image_box.h"
+#include "mcmain/slot_drawing.h"
 
 namespace {
 
@@ -29,28 +29,49 @@ QtCanvas::QtCanvas(ImageBox& strip, const std::array<ImageBox*, tonestaff::kSlot
 
 void QtCanvas::FillStrip(tonestaff::Rect r) {
   QPainter painter(&strip_.pixels());
-  painter.fillRect(ToQRect(r), Qt::white);
+  slot_drawing::FillWhite(painter, ToQRect(r));
   painter.end();
   strip_.changed();
 }
 
 void QtCanvas::DrawStripText(tonestaff::Point at, tonestaff::Rect clip, std::string_view utf8) {
-  QImage& image = strip_.pixels();
-  QPainter painter(&image);
-  const QRect box = ToQRect(clip);
-  painter.setClipRect(box);
-  // Opaque text output: the whole clip rectangle takes the background.
-  painter.fillRect(box, Qt::white);
-  painter.setFont(font_);
-  painter.setPen(textColor_);
-  const QFontMetrics metrics(font_, &image);
-  painter.drawText(QPoint(at.x, at.y + metrics.ascent()), FromUtf8(utf8));
+  QPainter painter(&strip_.pixels());
+  slot_drawing::OpaqueText(painter, font_, textColor_, QPoint(at.x, at.y), ToQRect(clip), FromUtf8(utf8));
   painter.end();
   strip_.changed();
 }
 
-int QtCanvas::StripTextWidth(std::string_view utf8) {
-  return QFontMetrics(font_, &strip_.pixels()).horizontalAdvance(FromUtf8(utf8));
+int QtCanvas::StripTextWidth(std::string_view utf8) { return slot_drawing::TextWidth(font_, FromUtf8(utf8)); }
+
+int QtCanvas::StripInkTop(std::string_view utf8) {
+  const QFontMetrics metrics(font_, &strip_.pixels());
+  // tightBoundingRect is relative to the baseline, which lies `ascent` below the top.
+  return metrics.ascent() + metrics.tightBoundingRect(FromUtf8(utf8)).top();
+}
+
+void QtCanvas::DrawFittedText(tonestaff::Rect box, std::string_view utf8) {
+  QImage& image = strip_.pixels();
+  const QRect area = ToQRect(box);
+  const QString text = FromUtf8(utf8);
+  // The largest size, from the strip's pinyin size down, whose ink keeps a
+  // pixel of margin on every side.
+  QFont font = zhuyinFont_;
+  QRect ink;
+  for (int size = font_.pixelSize() > 0 ? font_.pixelSize() : 23; size >= 8; --size) {
+    font.setPixelSize(size);
+    ink = QFontMetrics(font, &image).tightBoundingRect(text);
+    if (ink.width() <= area.width() - 4 && ink.height() <= area.height() - 4) break;
+  }
+  // Centre the ink, not the advance box: tone marks sit high and narrow.
+  const QPoint origin(area.left() + (area.width() - ink.width()) / 2 - ink.left(),
+                      area.top() + (area.height() - ink.height()) / 2 - ink.top());
+  QPainter painter(&image);
+  painter.setClipRect(area);
+  painter.setFont(font);
+  painter.setPen(textColor_);
+  painter.drawText(origin, text);
+  painter.end();
+  strip_.changed();
 }
 
 void QtCanvas::SetPenWidth(int width) { penWidth_ = width; }
@@ -60,9 +81,7 @@ void QtCanvas::MoveTo(tonestaff::Point p) { penPos_ = QPoint(p.x, p.y); }
 void QtCanvas::LineTo(tonestaff::Point p) {
   const QPoint to(p.x, p.y);
   QPainter painter(&strip_.pixels());
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QPen(Qt::black, penWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.drawLine(penPos_, to);
+  slot_drawing::StrokeLine(painter, penWidth_, penPos_, to);
   painter.end();
   penPos_ = to;
   strip_.changed();

@@ -25,6 +25,8 @@ class QtCanvas : public tonestaff::Canvas {
   void FillStrip(tonestaff::Rect r) override;
   void DrawStripText(tonestaff::Point at, tonestaff::Rect clip, std::string_view utf8) override;
   int StripTextWidth(std::string_view utf8) override;
+  int StripInkTop(std::string_view utf8) override;
+  void DrawFittedText(tonestaff::Rect box, std::string_view utf8) override;
   void SetPenWidth(int width) override;
   void MoveTo(tonestaff::Point p) override;
   void LineTo(tonestaff::Point p) override;
@@ -32,6 +34,8 @@ class QtCanvas : public tonestaff::Canvas {
   void SetCaption(std::string_view big5) override;
 
   const QFont& pinyinFont() const { return font_; }
+  // The face of Zhuyin in the strip; its size is chosen to fit each slot.
+  void setZhuyinFont(const QFont& font) { zhuyinFont_ = font; }
 
  private:
   ImageBox& strip_;
@@ -39,6 +43,7 @@ class QtCanvas : public tonestaff::Canvas {
   std::array<ImageBox*, tonestaff::kTonePictureCount> tonePictures_;
   QLabel& caption_;
   QFont font_;
+  QFont zhuyinFont_;
   QColor textColor_;
   int penWidth_ = 1;
   QPoint penPos_;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,39 @@ TEST(Cli, RenderDrawsTheWindowIntoAPicture) {
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   // The IHDR chunk: width and height of the window's client area.
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x09\0\0\x01\x50", 8));
+}
+
+TEST(Cli, WorksheetWritesAPdfOrSaysWhyNot) {
+  TempDir dir;
+  dir.Write("lesson.txt", "不識時務\n");
+  dir.Write("big5.txt", "\xA4\xA3");  // 不 in Big5, not UTF-8
+  const std::string pdf = (dir.path() / "out.pdf").string();
+  const std::string lesson = (dir.path() / "lesson.txt").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"no output", {"worksheet", lesson}, 2, "-o"},
+      {"two inputs", {"worksheet", lesson, lesson, "-o", pdf}, 2, "one input"},
+      {"unknown paper", {"worksheet", lesson, "-o", pdf, "--paper", "a5"}, 2, "a4 or letter"},
+      {"missing file", {"worksheet", (dir.path() / "none.txt").string(), "-o", pdf}, 1, "cannot open"},
+      {"a directory", {"worksheet", dir.path().string(), "-o", pdf}, 1, "directory"},
+      {"not UTF-8", {"worksheet", (dir.path() / "big5.txt").string(), "-o", pdf}, 1, "not valid UTF-8"},
+      {"unwritable output", {"worksheet", lesson, "-o", (dir.path() / "no/such/dir.pdf").string()}, 1, "cannot write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun r = Cli(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(pdf));  // a failed run leaves no file
+  }
+  // From standard input, the same text gives a PDF.
+  const CliRun ok = Cli({"worksheet", "-", "-o", pdf, "--paper", "letter", "--title", "T"}, "不識時務\n");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(dir.Read("out.pdf").substr(0, 5), "%PDF-");
 }
 #endif
 

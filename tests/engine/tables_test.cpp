@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/annotate.h"
 #include "test_util.h"
 
 namespace tonestaff {
@@ -128,6 +129,28 @@ TEST(Tables, EmbeddedTablesHoldTheStartupText) {
   EXPECT_EQ(t.RejectedCizuRows(), 0u);
   for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_TRUE(t.FirstReadingRow(B5("五線譜學聲調").substr(2 * i, 2))) << i;
+  }
+}
+
+// Each standard has its own compiled-in tables, made from its own sources:
+// they part where Taiwan and the mainland read a word or character otherwise
+// and agree elsewhere.
+TEST(Tables, EmbeddedTablesOfEachStandard) {
+  const Tables& taiwan = EmbeddedTables(Standard::Taiwan);
+  const Tables& mainland = EmbeddedTables(Standard::Mainland);
+  EXPECT_NE(&taiwan, &mainland);
+  EXPECT_EQ(&EmbeddedTables(), &taiwan);
+  EXPECT_EQ(mainland.RejectedCizuRows(), 0u);
+  LineAnnotator tw(taiwan, false), cn(mainland, false);
+  struct Case {
+    const char* text;
+    const char* taiwan;
+    const char* mainland;
+  };
+  for (const Case& c : {Case{"垃圾", "le4 se4", "la1 ji1"}, Case{"危險", "wei2 xian3", "wei1 xian3"},
+                        Case{"銀行", "yin2 hang2", "yin2 hang2"}, Case{"看著", "kan4 zhe5", "kan4 zhe5"}}) {
+    EXPECT_EQ(tw.AnnotateLine(c.text), c.taiwan) << c.text;
+    EXPECT_EQ(cn.AnnotateLine(c.text), c.mainland) << c.text;
   }
 }
 

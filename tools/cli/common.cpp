@@ -1,8 +1,15 @@
 #include "cli/common.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <unistd.h>
+
+#include "engine/s2t.h"
 
 namespace tonestaff::cli {
 
@@ -29,6 +36,18 @@ std::string JoinOperands(const std::vector<std::string>& operands) {
   return line;
 }
 
+std::string WithS2T(const Invocation& inv, std::string line) {
+  if (!inv.Flag("--s2t")) return line;
+  std::string error;
+  const SimplifiedToTraditional* s2t = SharedS2T(&error);
+  if (!s2t) throw std::runtime_error(error);
+  return s2t->Convert(line);
+}
+
+OptionSpec S2TOption() {
+  return {"--s2t", "", "Convert Simplified characters to Traditional (OpenCC s2twp) first."};
+}
+
 std::filesystem::path WindowProgram() {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -40,6 +59,18 @@ std::filesystem::path WindowProgram() {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   throw std::runtime_error("cannot find the window program tonestaff beside " + self.string());
+}
+
+void ExecWindowProgram(const std::vector<std::string>& args) {
+  const auto window = WindowProgram();
+  std::vector<std::string> all = {window.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::execv(window.c_str(), argv.data());
+  throw std::runtime_error("cannot run " + window.string() + ": " + std::strerror(errno));
 }
 
 }  // namespace tonestaff::cli

@@ -15,7 +15,8 @@ using namespace tonestaff::cli;
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  const std::vector<Verb> verbs = {ShowVerb(), AnnotateVerb(), BuildTablesVerb(), RenderVerb(), TrackVerb(), CalibrateVerb(), ListenVerb()};
+  const std::vector<Verb> verbs = {ShowVerb(), AnnotateVerb(),  BuildTablesVerb(), RenderVerb(), WorksheetVerb(),
+                                   SayVerb(),  TrackVerb(),     CalibrateVerb(),   ListenVerb()};
   try {
     const Invocation inv = Parse(verbs, std::span<char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
     if (inv.help) {

@@ -14,7 +14,7 @@ namespace tonestaff::cli {
 
 namespace {
 
-int AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& annotator) {
+int AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& annotator, const Invocation& inv) {
   std::string line;
   std::size_t number = 0;
   std::string out;
@@ -22,6 +22,10 @@ int AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& ann
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     try {
+      if (inv.Flag("--s2t")) {
+        if (!IsValidUtf8(line)) throw EncodingError("not valid UTF-8");
+        line = WithS2T(inv, std::move(line));
+      }
       out += annotator.AnnotateLine(line);  // validates the line once
     } catch (const EncodingError&) {
       std::cout << out << std::flush;
@@ -43,15 +47,18 @@ int AnnotateStream(std::istream& in, const std::string& name, LineAnnotator& ann
 }
 
 int Annotate(const Invocation& inv) {
-  LineAnnotator annotator(TablesOf(inv), inv.Flag("--marks"), inv.Flag("--spoken"));
-  if (inv.operands.empty()) return AnnotateStream(std::cin, "standard input", annotator);
+  if (inv.Flag("--marks") && inv.Flag("--zhuyin")) throw UsageError("--marks and --zhuyin cannot be combined");
+  const Spelling spelling =
+      inv.Flag("--zhuyin") ? Spelling::kZhuyin : inv.Flag("--marks") ? Spelling::kMarks : Spelling::kDigits;
+  LineAnnotator annotator(TablesOf(inv), spelling, inv.Flag("--spoken"));
+  if (inv.operands.empty()) return AnnotateStream(std::cin, "standard input", annotator, inv);
   for (const auto& file : inv.operands) {
     std::ifstream in(file, std::ios::binary);
     if (!in || std::filesystem::is_directory(file)) {
       std::cerr << "tonestaff-cli: cannot open " << file << ": " << std::strerror(errno) << "\n";
       return 1;
     }
-    if (const int rc = AnnotateStream(in, file, annotator); rc != 0) return rc;
+    if (const int rc = AnnotateStream(in, file, annotator, inv); rc != 0) return rc;
   }
   return 0;
 }
@@ -67,12 +74,15 @@ const Verb& AnnotateVerb() {
       "                         per character: pinyin and tone digit 1-4, 5 for the\n"
       "                         neutral tone (\"hang2\", \"nv3\"), or \"-\" for a character\n"
       "                         without a reading or that is not Chinese. Words are\n"
-      "                         found as the window finds them, over the whole line.\n",
+      "                         found as the window finds them, over the whole line.\n"
+      "                         With --s2t the tokens are those of the converted line.\n",
       {{"--marks", "", "Print tone-marked pinyin (\"bú shì shí wù\")."},
+       {"--zhuyin", "", "Print Zhuyin with its tone mark (\"ㄅㄨˊ ㄕˋ ㄕˊ ㄨˋ\")."},
        {"--spoken", "",
         "Print the tones said in running speech: 一 and 不 before\n"
         "                         other tones, a third tone before a third tone\n"
-        "                         (\"ni2 hao3\" for 你好, \"yi2 ding4\" for 一定)."}},
+        "                         (\"ni2 hao3\" for 你好, \"yi2 ding4\" for 一定)."},
+       S2TOption()},
       &Annotate};
   return verb;
 }

@@ -1,11 +1,5 @@
 // render TEXT... [-o FILE.png]: the window as a picture, drawn by the window
 // program itself, so that this tool needs no GUI library.
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
-#include <unistd.h>
-
 #include "cli/common.h"
 #include "cli/verbs.h"
 
@@ -14,21 +8,29 @@ namespace tonestaff::cli {
 namespace {
 
 int Render(const Invocation& inv) {
-  const auto window = WindowProgram();
-  std::vector<std::string> args = {window.string(), "--render", inv.Value("-o").value_or("tonestaff.png")};
   if (const auto wav = inv.Value("--listen")) {
     // The whole window, with the recording's contours and verdicts.
-    args = {window.string(), "--render-judged", args[2], *wav, inv.Value("--voice").value_or("")};
-  } else if (inv.Value("--voice")) {
-    throw UsageError("--voice goes with --listen");
+    std::vector<std::string> args = {"--render-judged", inv.Value("-o").value_or("tonestaff.png"), *wav,
+                                     inv.Value("--voice").value_or("")};
+    args.insert(args.end(), inv.operands.begin(), inv.operands.end());
+    ExecWindowProgram(args);
   }
+  if (inv.Value("--voice")) throw UsageError("--voice goes with --listen");
+  std::vector<std::string> args = {"--render", inv.Value("-o").value_or("tonestaff.png")};
+  // Views beyond the default picture; without them the window is drawn as
+  // it looks after Enter, unchanged.
+  for (const char* flag : {"--zhuyin", "--s2t"}) {
+    if (inv.Flag(flag)) args.emplace_back(flag);
+  }
+  if (const auto page = inv.Value("--page")) {
+    char* end = nullptr;
+    const long n = std::strtol(page->c_str(), &end, 10);
+    if (page->empty() || *end != '\0' || n < 1 || n > 100000) throw UsageError("--page needs a page number from 1");
+    args.insert(args.end(), {"--page", *page});
+  }
+  args.insert(args.end(), {"--standard", std::string(StandardName(inv.ReadingStandard())), "--"});
   args.insert(args.end(), inv.operands.begin(), inv.operands.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::execv(window.c_str(), argv.data());
-  throw std::runtime_error("cannot run " + window.string() + ": " + std::strerror(errno));
+  ExecWindowProgram(args);
 }
 
 }  // namespace
@@ -38,8 +40,13 @@ const Verb& RenderVerb() {
       "render",
       "render [OPTIONS] [--] TEXT...",
       "                         Draw the whole window after TEXT is entered into a PNG\n"
-      "                         picture, without a display.\n",
+      "                         picture, without a display. By default the client area\n"
+      "                         is drawn exactly as the window shows it after Enter;\n"
+      "                         the options below ask for more.\n",
       {{"-o", "FILE", "The picture's file name (default tonestaff.png)."},
+       {"--zhuyin", "", "The strip in Zhuyin instead of pinyin."},
+       {"--page", "N", "Show the N-th six characters of the line (Page Down N-1 times)."},
+       S2TOption(),
        {"--listen", "FILE.wav", "Judge this recording of TEXT and draw the whole window\n"
                                 "                         with its contours and verdicts."},
        {"--voice", "VOICE.json", "With --listen: the speaker's range from calibrate."}},

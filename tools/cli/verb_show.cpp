@@ -14,7 +14,7 @@ namespace {
 
 int Show(const Invocation& inv) {
   // Utf8ToCp950 refuses text that is not valid UTF-8.
-  const Cp950Result big5 = Utf8ToCp950(JoinOperands(inv.operands));
+  const Cp950Result big5 = Utf8ToCp950(WithS2T(inv, JoinOperands(inv.operands)));
   if (big5.dropped > 0) {
     std::cerr << "tonestaff-cli: note: " << big5.dropped << " character(s) without a Big5 form were left out\n";
   }
@@ -47,7 +47,7 @@ const Verb& ShowVerb() {
       "                           as the strip shows it, tone code (-1..4)\n"
       "                         A blank slot: picture 0, the ideographic space, empty\n"
       "                         pinyin, tone -1.\n",
-      {},
+      {S2TOption()},
       &Show};
   return verb;
 }

@@ -9,8 +9,10 @@ const Verb& ShowVerb();
 const Verb& AnnotateVerb();
 const Verb& BuildTablesVerb();
 const Verb& RenderVerb();
+const Verb& SayVerb();
 const Verb& TrackVerb();
 const Verb& CalibrateVerb();
 const Verb& ListenVerb();
+const Verb& WorksheetVerb();
 
 }  // namespace tonestaff::cli

@@ -9,7 +9,7 @@ foreach(name danzi.txt cizu.txt)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name} ${COMMITTED}/${name}
                   RESULT_VARIABLE differs)
   if(differs)
-    message(FATAL_ERROR "${name} differs from the committed data/${name}: run tools/dictgen/regenerate.sh "
+    message(FATAL_ERROR "${name} differs from the committed ${COMMITTED}/${name}: run tools/dictgen/regenerate.sh "
                         "and commit the result, or find what made the generator's output change")
   endif()
   message(STATUS "${name}: identical")

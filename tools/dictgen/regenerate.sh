@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Rebuilds data/danzi.txt and data/cizu.txt from the sources. Needs the
+# Rebuilds danzi.txt and cizu.txt of both standards (data/ for Taiwan,
+# data/mainland/ for the mainland) from the sources. Needs the
 # packages of `TONESTAFF_DICTGEN=1 scripts/install-deps.sh`.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ TerraDict ReadTerra(std::string_view text);
 struct UnihanReadings {
   std::vector<Syllable> mandarin;  // kMandarin: one value, or mainland then Taiwan
   std::vector<Syllable> others;    // kHanyuPinyin, kXHC1983, kTGHZ2013, in that order
+  // kHanyuPinlu: readings with how often a corpus of running text reads the
+  // character so, most frequent first.
+  std::vector<std::pair<Syllable, double>> pinlu;
 };
 std::map<char32_t, UnihanReadings> ReadUnihan(std::string_view text);
 
@@ -51,6 +55,11 @@ struct CedictDict {
   std::size_t skipped = 0;
 };
 CedictDict ReadCedictJs(std::string_view text);
+
+// The whole text of a bzip2 file (Unihan_Readings.txt.bz2); throws
+// std::runtime_error naming the file when it is missing, not bzip2, damaged
+// or cut off before the stream's end.
+std::string ReadBzip2File(const std::filesystem::path& path);
 
 // UTF-8 to code points; throws std::runtime_error on malformed text.
 std::u32string DecodeUtf8(std::string_view utf8);

@@ -1,0 +1,31 @@
+# `cpack -G DEB` in the build directory makes tonestaff_<version>_amd64.deb.
+# Library dependencies come from dpkg-shlibdeps; the fonts the window
+# substitutes for its Windows faces are named here.
+set(CPACK_PACKAGE_NAME tonestaff)
+set(CPACK_PACKAGE_VENDOR "The tonestaff developers")
+set(CPACK_PACKAGE_CONTACT "The tonestaff developers <${TONESTAFF_MAINTAINER_EMAIL}>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "learn the tones of Mandarin on a music staff")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-arphic-uming, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "learn the tones of Mandarin on a music staff
+A small window for learners of Mandarin reading Traditional Chinese.
+Type a line of characters: the window shows up to six of them large,
+each with its pinyin, the tone drawn as a stroke over the vowel, and a
+five-line staff whose notes trace the tone's pitch. A character with
+several readings takes the reading its word asks for.
+.
+tonestaff-cli prints the readings of whole texts and makes worksheets
+in PDF, with a practice variant and an answer key.")
+
+include(CPack)

@@ -1,0 +1,55 @@
+#include "mcmain/slot_drawing.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+
+namespace slot_drawing {
+
+namespace {
+
+// The window measures on its 96-dpi images; pages measure the same way, so
+// a stroke lands over the same letter whatever the device.
+const QImage& MeasuringDevice() {
+  static const QImage image(1, 1, QImage::Format_RGB32);
+  return image;
+}
+
+}  // namespace
+
+void FillWhite(QPainter& painter, const QRect& rect) { painter.fillRect(rect, Qt::white); }
+
+void OpaqueText(QPainter& painter, const QFont& font, const QColor& color, const QPoint& topLeft, const QRect& clip,
+                const QString& text) {
+  painter.save();
+  painter.setClipRect(clip, Qt::IntersectClip);
+  painter.fillRect(clip, Qt::white);
+  painter.setFont(font);
+  painter.setPen(color);
+  const QFontMetrics metrics(font, const_cast<QImage*>(&MeasuringDevice()));
+  painter.drawText(QPoint(topLeft.x(), topLeft.y() + metrics.ascent()), text);
+  painter.restore();
+}
+
+int TextWidth(const QFont& font, const QString& text) {
+  return QFontMetrics(font, const_cast<QImage*>(&MeasuringDevice())).horizontalAdvance(text);
+}
+
+void StrokeLine(QPainter& painter, int width, const QPoint& from, const QPoint& to) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawLine(from, to);
+  painter.restore();
+}
+
+void StaffPicture(QPainter& painter, const QPoint& topLeft, const QImage& picture) {
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // A PDF would otherwise store the picture as JPEG and blur its lines.
+  painter.setRenderHint(QPainter::LosslessImageRendering, true);
+  painter.drawImage(topLeft, picture);
+  painter.restore();
+}
+
+}  // namespace slot_drawing

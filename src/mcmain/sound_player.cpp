@@ -1,0 +1,344 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mcmain/sound_player.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QFrame>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+
+#include "engine/line_reading.h"
+#include "engine/spoken.h"
+#include "mcmain/image_box.h"
+#include "mcmain/main_window.h"
+
+Q_DECLARE_METATYPE(SoundRequest)
+Q_DECLARE_METATYPE(tonestaff::sound::Sound)
+
+namespace {
+
+using namespace tonestaff;
+
+
+// The samples of one sound, handed to the sink as it asks; notes when the
+// first ones leave.
+class PcmSource : public QIODevice {
+ public:
+  PcmSource(QByteArray pcm, std::function<void()> onFirstRead, QObject* parent)
+      : QIODevice(parent), pcm_(std::move(pcm)), onFirstRead_(std::move(onFirstRead)) {
+    open(QIODevice::ReadOnly);
+  }
+  qint64 bytesAvailable() const override { return pcm_.size() - pos_ + QIODevice::bytesAvailable(); }
+  bool isSequential() const override { return true; }
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    if (onFirstRead_) {
+      onFirstRead_();
+      onFirstRead_ = nullptr;
+    }
+    const qint64 n = std::min(max, pcm_.size() - pos_);
+    if (n <= 0) return 0;
+    std::memcpy(data, pcm_.constData() + pos_, static_cast<std::size_t>(n));
+    pos_ += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray pcm_;
+  qint64 pos_ = 0;
+  std::function<void()> onFirstRead_;
+};
+
+// The syllables of slots [first, first + count) with their tones in the whole
+// line, and the slot of each.
+SoundRequest SlotSyllables(const TForm1& form, int first, int count) {
+  SoundRequest request;
+  const auto& shownSlots = form.Display().Slots();
+  std::vector<ReadingResult> line;
+  for (auto& c : ReadLine(form.CurrentTables(), form.InputText())) line.push_back(std::move(c.reading));
+  // Where the slots stand in the line: the first place where every slot
+  // with a reading shows the line's character.
+  std::optional<std::size_t> offset;
+  for (std::size_t o = 0; !offset && o < std::max<std::size_t>(line.size(), 1); ++o) {
+    bool fits = o < line.size();
+    for (std::size_t k = 0; fits && k < shownSlots.size(); ++k) {
+      if (shownSlots[k].tone < 0) continue;
+      fits = o + k < line.size() && line[o + k].CurChar == shownSlots[k].ch;
+    }
+    if (fits) offset = o;
+  }
+  std::size_t shown = 0;
+  if (!offset) {
+    // The shown text is not the last input (the start-up text): the slots
+    // themselves are the line.
+    line.clear();
+    for (const auto& s : shownSlots) {
+      ReadingResult r;
+      r.CurChar = s.ch;
+      r.CurPinyin = s.pinyin;
+      r.CurTone = s.tone;
+      line.push_back(r);
+      if (s.tone >= 0) shown = line.size();
+    }
+    offset = 0;
+  } else {
+    shown = std::min<std::size_t>(shownSlots.size(), line.size() - *offset);
+  }
+  const std::vector<sound::Syllable> all = sound::SpokenSyllables(line);
+  std::vector<int> tones;
+  for (int k = std::max(0, first); k < std::min<int>(first + count, static_cast<int>(shown)); ++k) {
+    request.syllables.push_back(all[*offset + static_cast<std::size_t>(k)]);
+    request.slotOf.push_back(k);
+    tones.push_back(request.syllables.back().tone);
+  }
+  // Said on their own, the chosen syllables end a phrase.
+  for (std::size_t i = 0; i < tones.size(); ++i) request.syllables[i].contour = SpokenContour(tones, i);
+  return request;
+}
+
+}  // namespace
+
+SoundPlayer::SoundPlayer(MainWindow& window) : QObject(&window), window_(window) {
+  qRegisterMetaType<SoundRequest>();
+  qRegisterMetaType<tonestaff::sound::Sound>();
+
+  // Synthesis on its own thread; results come back queued to this object.
+  thread_ = new QThread(this);
+  auto* worker = new QObject;
+  worker->moveToThread(thread_);
+  connect(thread_, &QThread::finished, worker, &QObject::deleteLater);
+  connect(this, &SoundPlayer::requestSynthesis, worker, [this](const SoundRequest& request) {
+    tonestaff::sound::Sound sound;
+    QString error;
+    try {
+      sound = tonestaff::sound::Synthesize(request.syllables, request.source, request.range);
+    } catch (const std::exception& e) {
+      error = QString::fromStdString(e.what());
+    }
+    QMetaObject::invokeMethod(this, [this, request, sound, error] { onSynthesized(request, sound, error); },
+                              Qt::QueuedConnection);
+  });
+  thread_->start();
+  // espeak-ng loads its voice once; do it now rather than on the first click.
+  QMetaObject::invokeMethod(worker, [] {
+    try {
+      tonestaff::sound::Synthesize({}, tonestaff::sound::Source::Speech, tonestaff::sound::kLowVoice);
+    } catch (const std::exception&) {
+      // Reported when a sound is asked for.
+    }
+  });
+
+  TForm1& form = window.form();
+  mark_ = new QFrame(&form);
+  mark_->setObjectName(QStringLiteral("soundMark"));
+  mark_->setAutoFillBackground(true);
+  QPalette palette = mark_->palette();
+  palette.setColor(QPalette::Window, QColor(0x1f, 0x6f, 0xd0));
+  mark_->setPalette(palette);
+  mark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  mark_->hide();
+  markTimer_ = new QTimer(this);
+  markTimer_->setInterval(15);
+  connect(markTimer_, &QTimer::timeout, this, &SoundPlayer::updateMark);
+
+  form.lbChinese->installEventFilter(this);
+  form.imgTst->installEventFilter(this);
+  for (ImageBox* img : form.Img) img->installEventFilter(this);
+
+  QMenu* menu = window.soundMenu();
+  QAction* line = menu->addAction(tr("Play &line"), this, &SoundPlayer::playLine);
+  line->setObjectName(QStringLiteral("actionPlayLine"));
+  line->setShortcut(Qt::Key_F5);
+  line->setShortcutContext(Qt::WindowShortcut);
+  QMenu* slotMenu = menu->addMenu(tr("Play &slot"));
+  for (int k = 0; k < tonestaff::kSlotCount; ++k) {
+    QAction* a = slotMenu->addAction(tr("Slot %1").arg(k + 1), this, [this, k] { playSlots(k, 1); });
+    a->setObjectName(QStringLiteral("actionPlaySlot%1").arg(k + 1));
+    a->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + k)));
+  }
+  QAction* stopAction = menu->addAction(tr("S&top"), this, &SoundPlayer::stop);
+  stopAction->setObjectName(QStringLiteral("actionStop"));
+  menu->addSeparator();
+  auto* sourceGroup = new QActionGroup(this);
+  QAction* speech = menu->addAction(tr("S&peech"));
+  hum_ = menu->addAction(tr("&Hum"));
+  auto* voiceGroup = new QActionGroup(this);
+  menu->addSeparator();
+  QAction* lowVoice = menu->addAction(tr("L&ow voice (100-220 Hz)"));
+  highVoice_ = menu->addAction(tr("H&igh voice (140-300 Hz)"));
+  speech->setObjectName(QStringLiteral("actionSpeech"));
+  hum_->setObjectName(QStringLiteral("actionHum"));
+  lowVoice->setObjectName(QStringLiteral("actionLowVoice"));
+  highVoice_->setObjectName(QStringLiteral("actionHighVoice"));
+  for (QAction* a : {speech, hum_}) {
+    a->setCheckable(true);
+    sourceGroup->addAction(a);
+  }
+  for (QAction* a : {lowVoice, highVoice_}) {
+    a->setCheckable(true);
+    voiceGroup->addAction(a);
+  }
+  loadSettings();
+  speech->setChecked(!hum_->isChecked());
+  lowVoice->setChecked(!highVoice_->isChecked());
+  connect(sourceGroup, &QActionGroup::triggered, this, &SoundPlayer::saveSettings);
+  connect(voiceGroup, &QActionGroup::triggered, this, &SoundPlayer::saveSettings);
+}
+
+SoundPlayer::~SoundPlayer() {
+  thread_->quit();
+  thread_->wait();
+  if (sink_) sink_->stop();
+}
+
+void SoundPlayer::loadSettings() {
+  QSettings settings;
+  hum_->setChecked(settings.value(QStringLiteral("sound/source")).toString() == QLatin1String("hum"));
+  highVoice_->setChecked(settings.value(QStringLiteral("sound/voice")).toString() == QLatin1String("high"));
+}
+
+void SoundPlayer::saveSettings() {
+  QSettings settings;
+  settings.setValue(QStringLiteral("sound/source"), hum_->isChecked() ? "hum" : "speech");
+  settings.setValue(QStringLiteral("sound/voice"), highVoice_->isChecked() ? "high" : "low");
+}
+
+void SoundPlayer::playSlots(int first, int count) {
+  sinceRequest_.start();
+  latencyMs_ = -1;
+  SoundRequest request;
+  try {
+    request = SlotSyllables(window_.form(), first, count);
+  } catch (const std::exception& e) {
+    window_.showStatus(tr("Cannot read the line: %1").arg(QString::fromStdString(e.what())), 5000);
+    return;
+  }
+  if (request.syllables.empty()) return;
+  request.source = hum_->isChecked() ? tonestaff::sound::Source::Hum : tonestaff::sound::Source::Speech;
+  request.range = highVoice_->isChecked() ? tonestaff::sound::kHighVoice : tonestaff::sound::kLowVoice;
+  request.id = ++nextId_;
+  emit requestSynthesis(request);
+}
+
+void SoundPlayer::stop() {
+  playingId_ = 0;
+  if (sink_) sink_->stop();
+  markTimer_->stop();
+  updateMark();
+}
+
+void SoundPlayer::onSynthesized(const SoundRequest& request, const tonestaff::sound::Sound& sound,
+                                const QString& error) {
+  if (request.id != nextId_) return;  // a newer request is on its way
+  if (!error.isEmpty()) {
+    window_.showStatus(tr("No sound: %1").arg(error), 5000);
+    return;
+  }
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  if (device.isNull()) {
+    window_.showStatus(tr("No audio device: the sound cannot be played."), 5000);
+    return;
+  }
+  QAudioFormat format;
+  format.setSampleRate(sound.sampleRate);
+  format.setChannelCount(1);
+  format.setSampleFormat(QAudioFormat::Int16);
+  if (sink_ && (sink_->format() != format)) {
+    sink_->stop();
+    delete sink_;
+    sink_ = nullptr;
+  }
+  if (!sink_) {
+    sink_ = new QAudioSink(device, format, this);
+    connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+      if (state == QAudio::IdleState || state == QAudio::StoppedState) {
+        if (state == QAudio::IdleState) sink_->stop();
+        if (sink_->error() != QAudio::NoError && sink_->error() != QAudio::UnderrunError) {
+          window_.showStatus(tr("The sound device failed."), 5000);
+        }
+        playingId_ = 0;
+        markTimer_->stop();
+        updateMark();
+      }
+    });
+  }
+  sink_->stop();
+  delete source_;
+  QByteArray pcm(reinterpret_cast<const char*>(sound.samples.data()),
+                 static_cast<qsizetype>(sound.samples.size() * sizeof(std::int16_t)));
+  // The sink falls idle once it has taken the last sample, while the device
+  // still holds some: a tail of silence lets the sound end whole.
+  pcm.append(QByteArray(static_cast<qsizetype>(sound.sampleRate / 4) * 2, '\0'));
+  source_ = new PcmSource(std::move(pcm), [this] { latencyMs_ = sinceRequest_.nsecsElapsed() / 1e6; }, this);
+  spans_ = sound.spans;
+  spanSlots_ = request.slotOf;
+  sampleRate_ = sound.sampleRate;
+  playingId_ = request.id;
+  sink_->start(source_);
+  if (sink_->error() == QAudio::OpenError) {
+    window_.showStatus(tr("No audio device: the sound cannot be played."), 5000);
+    playingId_ = 0;
+    return;
+  }
+  markTimer_->start();
+  updateMark();
+}
+
+void SoundPlayer::updateMark() {
+  int slot = -1;
+  if (playingId_ != 0 && sink_) {
+    // What has been handed to the device, less what it still holds.
+    const qint64 buffered = static_cast<qint64>(sink_->bufferSize() - sink_->bytesFree()) / 2;
+    const qint64 at = sink_->processedUSecs() * sampleRate_ / 1000000 - std::max<qint64>(0, buffered);
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+      if (at >= static_cast<qint64>(spans_[i].start) && at < static_cast<qint64>(spans_[i].end)) slot = spanSlots_[i];
+    }
+    // Between syllables the mark stays on the last one.
+    if (slot < 0 && sounding_ >= 0) slot = sounding_;
+  }
+  if (slot == sounding_) return;
+  sounding_ = slot;
+  if (slot >= 0) {
+    // Under the slot's staff, in the gap above the separator: outside every picture.
+    const QRect staff = window_.form().Img[static_cast<std::size_t>(slot)]->geometry();
+    mark_->setGeometry(staff.left() + 4, staff.bottom() + 4, staff.width() - 8, 3);
+    mark_->raise();
+    mark_->show();
+  } else {
+    mark_->hide();
+  }
+  emit soundingChanged(slot);
+}
+
+bool SoundPlayer::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) {
+      TForm1& form = window_.form();
+      int slot = -1;
+      if (watched == form.lbChinese || watched == form.imgTst) {
+        slot = static_cast<int>(mouse->position().x()) / tonestaff::kSlotWidth;
+      } else {
+        for (std::size_t k = 0; k < form.Img.size(); ++k) {
+          if (watched == form.Img[k]) slot = static_cast<int>(k);
+        }
+      }
+      if (slot >= 0 && slot < tonestaff::kSlotCount) playSlots(slot, 1);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+SoundPlayer* InstallSound(MainWindow& window) { return new SoundPlayer(window); }

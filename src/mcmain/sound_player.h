@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's sound: a click on a character, its pinyin or its staff says
+// that syllable with the tone it has in its line; F5 says the line shown;
+// Alt+1..6 one slot. The Sound menu chooses speech or hum and the voice.
+// Synthesis runs on a worker thread; a thin bar under the slot marks the
+// syllable that sounds.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "sound/sound.h"
+
+class MainWindow;
+class QAction;
+class QAudioSink;
+class QFrame;
+class QIODevice;
+class QThread;
+class QTimer;
+
+struct SoundRequest {
+  std::vector<tonestaff::sound::Syllable> syllables;
+  std::vector<int> slotOf;  // the slot of each syllable
+  tonestaff::sound::Source source = tonestaff::sound::Source::Speech;
+  tonestaff::sound::VoiceRange range;
+  quint64 id = 0;
+};
+
+class SoundPlayer : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit SoundPlayer(MainWindow& window);
+  ~SoundPlayer() override;
+
+  // Says `count` slots from `first` (0-based) of the line shown.
+  void playSlots(int first, int count);
+  void playLine() { playSlots(0, 6); }
+  void stop();
+
+  // The slot whose syllable sounds now, -1 when none.
+  int sounding() const { return sounding_; }
+  // Milliseconds from the last request to its first sample handed to the
+  // sound device; -1 before that.
+  double lastLatencyMs() const { return latencyMs_; }
+
+ signals:
+  void requestSynthesis(const SoundRequest& request);
+  // A syllable started to sound (slot), or the sound ended (-1).
+  void soundingChanged(int slot);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void onSynthesized(const SoundRequest& request, const tonestaff::sound::Sound& sound, const QString& error);
+  void updateMark();
+  void loadSettings();
+  void saveSettings();
+
+  MainWindow& window_;
+  QThread* thread_ = nullptr;
+  QAudioSink* sink_ = nullptr;
+  QIODevice* source_ = nullptr;
+  QTimer* markTimer_ = nullptr;
+  QFrame* mark_ = nullptr;
+  QAction* hum_ = nullptr;
+  QAction* highVoice_ = nullptr;
+  quint64 nextId_ = 0;
+  quint64 playingId_ = 0;
+  QElapsedTimer sinceRequest_;
+  double latencyMs_ = -1;
+  int sounding_ = -1;
+  int sampleRate_ = 22050;
+  std::vector<tonestaff::sound::SyllableSpan> spans_;
+  std::vector<int> spanSlots_;
+};
+
+// Adds the sound to the window: the Sound menu, keys and clicks.
+SoundPlayer* InstallSound(MainWindow& window);

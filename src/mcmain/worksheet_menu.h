@@ -1,0 +1,7 @@
+// The File menu's worksheet commands: a PDF or a printed worksheet of the
+// current line or of a whole text file, plain or for practice.
+#pragma once
+
+class MainWindow;
+
+void InstallWorksheetMenu(MainWindow& window);

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sound/sound.h"
+
+#include "sound/sound_p.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace tonestaff::sound {
+
+std::optional<VoiceRange> ParseVoiceRange(std::string_view text) {
+  if (text == "low") return kLowVoice;
+  if (text == "high") return kHighVoice;
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  auto number = [](std::string_view s) -> std::optional<double> {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+    return v;
+  };
+  const auto low = number(text.substr(0, colon));
+  const auto high = number(text.substr(colon + 1));
+  if (!low || !high || !(*low >= 50 && *low < *high && *high <= 600)) return std::nullopt;
+  return VoiceRange{*low, *high};
+}
+
+double LevelToHz(double level, VoiceRange range) {
+  return range.low * std::pow(range.high / range.low, (level - 1.0) / 4.0);
+}
+
+std::vector<Syllable> SpokenSyllables(std::span<const ReadingResult> readings) {
+  const std::vector<int> tones = SpokenTones(readings);
+  std::vector<Syllable> out;
+  out.reserve(readings.size());
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    Syllable s;
+    for (char c : readings[i].CurPinyin) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c >= 'a' && c <= 'z') s.letters += c;
+    }
+    s.tone = s.letters.empty() ? -1 : tones[i];
+    s.contour = SpokenContour(tones, i);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+}  // namespace tonestaff::sound
+
+namespace tonestaff::sound {
+namespace detail {
+
+double ContourHz(const ToneContour& contour, double fraction, VoiceRange range) {
+  if (contour.points < 1) return 0;
+  if (contour.points == 1) return LevelToHz(contour.levels[0], range);
+  const double pos = std::clamp(fraction, 0.0, 1.0) * (contour.points - 1);
+  const int k = std::min(contour.points - 2, static_cast<int>(pos));
+  const double f = pos - k;
+  // Smooth turns (cosine between the points), as a voice moves.
+  const double s = 0.5 - 0.5 * std::cos(f * 3.14159265358979);
+  return LevelToHz(contour.levels[k] + (contour.levels[k + 1] - contour.levels[k]) * s, range);
+}
+
+std::vector<std::int16_t> ToPcm16(const std::vector<float>& x) {
+  float peak = 0;
+  for (float v : x) peak = std::max(peak, std::abs(v));
+  const float scale = peak > 0 ? 0.7f * 32767.0f / peak : 0.0f;
+  std::vector<std::int16_t> out(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) out[i] = static_cast<std::int16_t>(std::lround(x[i] * scale));
+  return out;
+}
+
+}  // namespace detail
+
+Sound Synthesize(std::span<const Syllable> syllables, Source source, VoiceRange range) {
+  return source == Source::Hum ? detail::Hum(syllables, range) : detail::Speak(syllables, range);
+}
+
+}  // namespace tonestaff::sound

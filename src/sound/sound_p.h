@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Internals shared by the speech and the hum.
+#pragma once
+
+#include <vector>
+
+#include "sound/sound.h"
+
+namespace tonestaff::sound::detail {
+
+// The pitch a contour asks for at `fraction` (0..1) of the syllable's voiced part.
+double ContourHz(const ToneContour& contour, double fraction, VoiceRange range);
+
+// Float samples scaled so the loudest is at 70 % of full scale, as 16-bit.
+std::vector<std::int16_t> ToPcm16(const std::vector<float>& x);
+
+Sound Speak(std::span<const Syllable> syllables, VoiceRange range);
+Sound Hum(std::span<const Syllable> syllables, VoiceRange range);
+
+}  // namespace tonestaff::sound::detail

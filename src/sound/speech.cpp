@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Speech: espeak-ng's Mandarin pinyin voice says the syllables, then every
+// syllable's voiced part is given its textbook contour by PSOLA.
+//
+// espeak-ng is fed the spoken tones as numbered pinyin. Its own rule turns a
+// third tone before a third tone into a second; SpokenTones has already
+// applied that change, so no two third tones stand side by side in what it
+// reads, and whatever pitch espeak-ng gives is replaced by the contour anyway.
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "sound/psola.h"
+#include "sound/sound_p.h"
+
+namespace tonestaff::sound::detail {
+
+namespace {
+
+struct Capture {
+  std::vector<float> samples;
+  std::vector<std::pair<int, int>> words;  // text position (1-based), start in ms
+};
+
+int OnSynth(short* wav, int count, espeak_EVENT* events) {
+  auto* capture = static_cast<Capture*>(events ? events->user_data : nullptr);
+  if (!capture) return 0;
+  for (int i = 0; wav && i < count; ++i) capture->samples.push_back(wav[i] / 32768.0f);
+  for (espeak_EVENT* e = events; e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+    if (e->type == espeakEVENT_WORD) capture->words.emplace_back(e->text_position, e->audio_position);
+  }
+  return 0;
+}
+
+std::mutex gEspeakMutex;
+int gRate = 0;
+
+// Once per process; espeak-ng keeps its voice and callback globally.
+int InitEspeak() {
+  if (gRate > 0) return gRate;
+  const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+  if (rate <= 0) throw SoundError("espeak-ng cannot start (is espeak-ng-data installed?)");
+  if (espeak_SetVoiceByName("cmn-latn-pinyin") != EE_OK) throw SoundError("espeak-ng has no voice cmn-latn-pinyin");
+  espeak_SetSynthCallback(OnSynth);
+  espeak_SetParameter(espeakRATE, 150, 0);
+  // A level voice: its own tones would only fight the contours put on it,
+  // and the third tone's creak leaves no periods to shape.
+  espeak_SetParameter(espeakRANGE, 0, 0);
+  gRate = rate;
+  return rate;
+}
+
+}  // namespace
+
+Sound Speak(std::span<const Syllable> syllables, VoiceRange range) {
+  Sound sound;
+  Capture capture;
+  std::string text;
+  std::vector<int> positions;  // 1-based character position of each syllable in text
+  for (const Syllable& s : syllables) {
+    if (!text.empty()) text += ' ';
+    positions.push_back(static_cast<int>(text.size()) + 1);  // ASCII only
+    text += s.tone < 0 ? std::string(",") : s.letters + static_cast<char>('0' + (s.tone == 0 ? 5 : s.tone));
+  }
+  {
+    std::lock_guard lock(gEspeakMutex);
+    sound.sampleRate = InitEspeak();
+    if (!text.empty()) {
+      const auto rc = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &capture);
+      if (rc != EE_OK) throw SoundError("espeak-ng could not say the text");
+    }
+  }
+  const int rate = sound.sampleRate;
+  std::vector<float>& x = capture.samples;
+
+  // Each syllable starts at the word event of its text position and ends
+  // where the next one starts (the last at the end of the sound).
+  std::vector<long> starts(syllables.size(), -1);
+  for (const auto& [position, ms] : capture.words) {
+    const auto it = std::find(positions.begin(), positions.end(), position);
+    if (it != positions.end()) starts[static_cast<std::size_t>(it - positions.begin())] = static_cast<long>(ms) * rate / 1000;
+  }
+  std::size_t end = x.size();
+  while (end > 0 && std::abs(x[end - 1]) < 1e-3f) --end;
+  sound.spans.resize(syllables.size());
+  for (std::size_t i = syllables.size(); i-- > 0;) {
+    const std::size_t start = starts[i] >= 0 ? std::min(static_cast<std::size_t>(starts[i]), end) : end;
+    sound.spans[i] = {start, syllables[i].tone < 0 ? start : end};
+    if (starts[i] >= 0) end = start;
+  }
+
+  // A syllable before a pause ends where its sound does.
+  float peak = 0;
+  for (float v : x) peak = std::max(peak, std::abs(v));
+  const std::size_t block = static_cast<std::size_t>(rate / 100);
+  for (SyllableSpan& span : sound.spans) {
+    while (span.end >= span.start + 2 * block) {
+      double energy = 0;
+      for (std::size_t n = span.end - block; n < span.end; ++n) energy += x[n] * x[n];
+      if (std::sqrt(energy / block) > 0.02 * peak) break;
+      span.end -= block;
+    }
+  }
+
+  // Impose the contours on the voiced part of every syllable.
+  const int hop = rate / 200;
+  const std::vector<double> f0 = TrackPitch(x, rate, hop, 60, 400);
+  std::vector<double> target(x.size(), 0.0);
+  for (std::size_t i = 0; i < syllables.size(); ++i) {
+    const SyllableSpan span = sound.spans[i];
+    if (syllables[i].tone < 0 || span.end <= span.start) continue;
+    // The contour runs over the syllable's longest voiced stretch (its
+    // vowel); voiced frames around it (a voiced initial) hold its edge pitch.
+    std::size_t first = 0, last = 0, runStart = 0;
+    bool inRun = false;
+    const std::size_t k0 = (span.start + hop - 1) / hop;
+    const std::size_t k1 = std::min(f0.size(), (span.end + hop - 1) / hop);
+    for (std::size_t k = k0; k <= k1; ++k) {
+      const bool voiced = k < k1 && f0[k] > 0;
+      if (voiced && !inRun) runStart = k;
+      if (!voiced && inRun && (k - 1 - runStart) * hop > last - first) {
+        first = runStart * hop;
+        last = (k - 1) * hop;
+      }
+      inRun = voiced;
+    }
+    if (last <= first) continue;
+    for (std::size_t n = span.start; n < std::min(span.end, x.size()); ++n) {
+      const double fraction = (static_cast<double>(n) - first) / static_cast<double>(last - first);
+      target[n] = ContourHz(syllables[i].contour, fraction, range);
+    }
+  }
+  const PitchMarks marks = FindPitchMarks(x, rate, f0, hop);
+  sound.samples = ToPcm16(Psola(x, rate, marks, target));
+  return sound;
+}
+
+}  // namespace tonestaff::sound::detail

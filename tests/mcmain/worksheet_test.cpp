@@ -1,0 +1,211 @@
+// Worksheets as a reader meets them: the PDF's text as pdftotext extracts
+// it, its pages as pdftoppm draws them, next to what `tonestaff-cli render`
+// and `tonestaff-cli annotate` give for the same characters.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "engine/tables.h"
+#include "engine/worksheet.h"
+#include "mcmain/worksheet_document.h"
+#include "window_test_util.h"
+
+namespace tonestaff::testing {
+namespace {
+
+QString Run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+  QProcess p;
+  p.start(program, args);
+  p.write(input);
+  p.closeWriteChannel();
+  EXPECT_TRUE(p.waitForFinished(300000)) << program.toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString Cli(const QStringList& args, const QByteArray& input = {}) { return Run(QStringLiteral(CLI_PATH), args, input); }
+
+// Writes a worksheet of `text` and gives the PDF's path.
+QString Worksheet(const TempDir& dir, const std::string& text, const QStringList& options = {}) {
+  dir.Write("text.txt", text);
+  const QString pdf = QString::fromStdString((dir.path() / "sheet.pdf").string());
+  Cli(QStringList{QStringLiteral("worksheet"), QString::fromStdString((dir.path() / "text.txt").string()),
+                  QStringLiteral("-o"), pdf, QStringLiteral("--title"), QStringLiteral("L1")} +
+      options);
+  return pdf;
+}
+
+QString PdfText(const QString& pdf, int first = 0, int last = 0) {
+  QStringList args{QStringLiteral("-raw")};
+  if (first > 0) args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
+  return Run(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+}
+
+int PageCount(const QString& pdf) {
+  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(Run(QStringLiteral("pdfinfo"), {pdf}));
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Page `page` at 96 dots per inch: one pixel of the page per pixel of the window.
+QImage PageImage(const QString& pdf, int page) {
+  const QString prefix = pdf + QStringLiteral("-page");
+  Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                   QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
+                                   QStringLiteral("-l"), QString::number(page), pdf, prefix});
+  return Rgb(QImage(prefix + QStringLiteral(".png")));
+}
+
+QString HanCharacters(const QString& text) {
+  QString out;
+  for (const QChar c : text)
+    if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) out += c;
+  return out;
+}
+
+// Lower-case words: the pinyin (the title, the date and marks have none).
+QStringList PinyinWords(const QString& text) {
+  QStringList words;
+  auto it = QRegularExpression(QStringLiteral("[a-zü\\x{0100}-\\x{01DC}]+")).globalMatch(text);
+  while (it.hasNext()) words << it.next().captured();
+  return words;
+}
+
+// annotate's tokens for the text, as the strip writes them: "nv3" -> "nü".
+QStringList AnnotatedPinyin(const std::string& text, bool marks) {
+  QStringList args{QStringLiteral("annotate")};
+  if (marks) args << QStringLiteral("--marks");
+  const QString out = Cli(args, QByteArray::fromStdString(text));
+  QStringList words;
+  for (QString token : out.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+    if (token == QLatin1String("-")) continue;
+    if (!marks) token = token.remove(QRegularExpression(QStringLiteral("\\d$"))).replace(QLatin1Char('v'), QStringLiteral("ü"));
+    words << token;
+  }
+  return words;
+}
+
+bool SameBlock(const QImage& a, QPoint at, const QImage& b, const QRect& from) {
+  for (int y = 0; y < from.height(); ++y)
+    for (int x = 0; x < from.width(); ++x)
+      if (a.pixel(at.x() + x, at.y() + y) != b.pixel(from.x() + x, from.y() + y)) return false;
+  return true;
+}
+
+// Where `block` of `picture` stands in `page`, pixel for pixel; the first
+// place from the top.
+std::optional<QPoint> Find(const QImage& page, const QImage& picture, const QRect& block) {
+  for (int y = 0; y + block.height() <= page.height(); ++y)
+    for (int x = 0; x + block.width() <= page.width(); ++x)
+      if (SameBlock(page, {x, y}, picture, block)) return QPoint(x, y);
+  return std::nullopt;
+}
+
+const std::string kLesson = "不識時務，我們去銀行。\n女兒去銀行綠 DNA\n\n五線譜學聲調五線譜學聲調\n";
+
+TEST(Worksheet, CharactersAndPinyinAreSearchableTextInOrder) {
+  TempDir dir;
+  const QString pdf = Worksheet(dir, kLesson);
+  const QString text = PdfText(pdf);
+  EXPECT_EQ(HanCharacters(text), HanCharacters(QString::fromStdString(kLesson)));
+  EXPECT_EQ(PinyinWords(text), AnnotatedPinyin(kLesson, false));
+  EXPECT_EQ(PageCount(pdf), 2);  // six rows, four to a page
+  EXPECT_TRUE(text.contains(QStringLiteral("1 / 2")));
+  EXPECT_TRUE(text.contains(QStringLiteral("DNA")));  // a mark keeps its place
+}
+
+TEST(Worksheet, SlotsCarryTheStaffNotesOfRender) {
+  TempDir dir;
+  const QString window = QString::fromStdString((dir.path() / "window.png").string());
+  Cli({QStringLiteral("render"), QStringLiteral("女兒去銀行綠"), QStringLiteral("-o"), window});
+  const QImage render = Rgb(QImage(window));
+  for (const QString paper : {QStringLiteral("a4"), QStringLiteral("letter")}) {
+    SCOPED_TRACE(paper.toStdString());
+    const QImage page = PageImage(Worksheet(dir, "女兒去銀行綠\n", {QStringLiteral("--paper"), paper}), 1);
+    // The window's six staffs, 80 x 80 each from (21, 153).
+    const QRect firstStaff(21, 153, 80, 80);
+    const auto at = Find(page, render, firstStaff);
+    ASSERT_TRUE(at.has_value());
+    for (int k = 1; k < 6; ++k) {
+      EXPECT_TRUE(SameBlock(page, *at + QPoint(80 * k, 0), render, firstStaff.translated(80 * k, 0))) << "slot " << k;
+    }
+    // The strip above them carries ink where the window's does: one syllable per slot.
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_GT(InkCount(page, QRect(at->x() + 80 * k, at->y() - 45, 80, 43)), 20) << "strip of slot " << k;
+    }
+  }
+}
+
+TEST(Worksheet, PracticeLeavesStripsAndStaffsEmptyAndEndsWithTheKey) {
+  TempDir dir;
+  const QString pdf = Worksheet(dir, kLesson, {QStringLiteral("--practice")});
+  ASSERT_EQ(PageCount(pdf), 3);  // six rows on two sheets, then the key
+  const QString sheets = PdfText(pdf, 1, 2);
+  EXPECT_EQ(HanCharacters(sheets), HanCharacters(QString::fromStdString(kLesson)));
+  EXPECT_TRUE(PinyinWords(sheets).isEmpty()) << sheets.toStdString();
+
+  // Every read character has the empty staff under a blank strip.
+  const QImage empty = TonePicture(0);
+  int staffs = 0;
+  for (int p = 1; p <= 2; ++p) {
+    const QImage page = PageImage(pdf, p);
+    for (int y = 0; y + 80 <= page.height(); ++y) {
+      for (int x = 0; x + 80 <= page.width(); ++x) {
+        if (!SameBlock(page, {x, y}, empty, empty.rect())) continue;
+        ++staffs;
+        EXPECT_TRUE(AllWhite(page, QRect(x + 1, y - 45, 78, 43))) << "strip over the staff at " << x << "," << y;
+        x += 79;
+      }
+    }
+  }
+  EXPECT_EQ(staffs, 10 + 6 + 12);  // 不識時務我們去銀行, 女兒去銀行綠, 五線譜學聲調 twice
+
+  const QString key = PdfText(pdf, 3, 3);
+  EXPECT_TRUE(key.contains(QStringLiteral("answer key")));
+  EXPECT_TRUE(key.contains(QStringLiteral("3 / 3")));
+  EXPECT_EQ(HanCharacters(key), HanCharacters(QString::fromStdString(kLesson)));
+  EXPECT_EQ(PinyinWords(key).mid(2), AnnotatedPinyin(kLesson, true));  // after "answer key"
+}
+
+TEST(Worksheet, TwentyThousandCharactersFillThePagesTheyNeed) {
+  // 3,334 lines of six characters (the last of two): one row each.
+  const std::string six = "五線譜學聲調";
+  std::string text;
+  for (int i = 0; i < 3333; ++i) text += six + "\n";
+  text += "五線\n";
+  TempDir dir;
+  const QString pdf = Worksheet(dir, text);
+  const int pages = PageCount(pdf);
+  const int rowsOnFirst = static_cast<int>(HanCharacters(PdfText(pdf, 1, 1)).size() / 6);
+  ASSERT_GE(rowsOnFirst, 3);
+  EXPECT_EQ(pages, (3334 + rowsOnFirst - 1) / rowsOnFirst);
+  const QString all = PdfText(pdf);
+  EXPECT_EQ(HanCharacters(all).size(), 20000);
+  EXPECT_TRUE(all.contains(QStringLiteral("%1 / %1").arg(pages)));
+}
+
+TEST(Worksheet, PrintsThroughAPrinterAsItWritesThePdf) {
+  // The print dialog hands the document a QPrinter at the printer's own
+  // resolution; printing to a PDF file shows what the printer gets.
+  TempDir dir;
+  WorksheetOptions options;
+  options.title = QStringLiteral("L1");
+  options.paper = Paper::Letter;
+  const WorksheetDocument document(LayoutWorksheet(EmbeddedTables(), kLesson), options);
+  QPrinter printer(QPrinter::HighResolution);
+  const QString file = QString::fromStdString((dir.path() / "printed.pdf").string());
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(file);
+  printer.setFullPage(true);
+  printer.setPageSize(document.PageSize());
+  ASSERT_TRUE(document.Paint(printer));
+  EXPECT_EQ(PageCount(file), 2);
+  EXPECT_TRUE(Run(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("letter")));
+  EXPECT_EQ(PinyinWords(PdfText(file)), AnnotatedPinyin(kLesson, false));
+}
+
+}  // namespace
+}  // namespace tonestaff::testing

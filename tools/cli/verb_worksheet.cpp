@@ -1,0 +1,45 @@
+// worksheet FILE|- -o OUT.pdf: a whole text as printable pages, laid out and
+// drawn by the window program, so that this tool needs no GUI library.
+#include "cli/common.h"
+#include "cli/verbs.h"
+
+namespace tonestaff::cli {
+
+namespace {
+
+int Worksheet(const Invocation& inv) {
+  if (inv.operands.size() != 1) throw UsageError("worksheet takes one input file (or - for standard input)");
+  const auto output = inv.Value("-o");
+  if (!output) throw UsageError("worksheet needs -o OUT.pdf");
+  const auto paper = inv.Value("--paper").value_or("a4");
+  if (paper != "a4" && paper != "letter") throw UsageError("--paper takes a4 or letter");
+  std::vector<std::string> args = {"--worksheet", *output, "--paper", paper, "--standard",
+                                   std::string(StandardName(inv.ReadingStandard()))};
+  if (inv.Flag("--practice")) args.emplace_back("--practice");
+  if (inv.Flag("--spoken")) args.emplace_back("--spoken");
+  if (const auto title = inv.Value("--title")) args.insert(args.end(), {"--title", *title});
+  args.insert(args.end(), {"--", inv.operands.front()});
+  ExecWindowProgram(args);
+}
+
+}  // namespace
+
+const Verb& WorksheetVerb() {
+  static const Verb verb{
+      "worksheet",
+      "worksheet [OPTIONS] [--] FILE|- -o OUT.pdf",
+      "                         A worksheet for the whole text of FILE (standard input\n"
+      "                         for -) as a PDF: every line in rows of six slots drawn as\n"
+      "                         the window draws them, with a title line, the date and\n"
+      "                         page numbers. Characters that are not read (punctuation,\n"
+      "                         Latin letters) keep their place as small marks.\n",
+      {{"-o", "FILE", "The PDF's file name (required)."},
+       {"--practice", "", "Leave the pinyin strips and the staffs empty and add an answer key."},
+       {"--spoken", "", "Show the tones as they are said (一, 不 and third-tone changes)."},
+       {"--title", "TEXT", "The title line (default: the file name)."},
+       {"--paper", "SIZE", "a4 (default) or letter, portrait."}},
+      &Worksheet};
+  return verb;
+}
+
+}  // namespace tonestaff::cli
