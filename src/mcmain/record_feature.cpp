@@ -31,6 +31,7 @@
 #include "engine/spoken.h"
 #include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
+#include "mcmain/sound_player.h"
 
 namespace {
 
@@ -121,6 +122,15 @@ RecordFeature::RecordFeature(MainWindow& window) : QObject(&window), window_(win
   playMineAction_ = sound->addAction(tr("Play &mine"), this, &RecordFeature::playMine);
   playMineAction_->setObjectName(QStringLiteral("actionPlayMine"));
   playMineAction_->setEnabled(false);
+  // The model is the line said by the window's own voice, to compare with mine.
+  QAction* model = sound->addAction(tr("Play m&odel"), this, [this] {
+    if (auto* player = window_.findChild<SoundPlayer*>()) {
+      player->playLine();
+    } else {
+      window_.showStatus(tr("No model voice in this build"));
+    }
+  });
+  model->setObjectName(QStringLiteral("actionPlayModel"));
 
   recordButton_ = new QPushButton(tr("● Record"));
   recordButton_->setObjectName(QStringLiteral("recordButton"));
