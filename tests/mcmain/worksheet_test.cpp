@@ -17,7 +17,7 @@
 namespace tonestaff::testing {
 namespace {
 
-QString Run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+QString RunProgram(const QString& program, const QStringList& args, const QByteArray& input = {}) {
   QProcess p;
   p.start(program, args);
   p.write(input);
@@ -27,7 +27,7 @@ QString Run(const QString& program, const QStringList& args, const QByteArray& i
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString Cli(const QStringList& args, const QByteArray& input = {}) { return Run(QStringLiteral(CLI_PATH), args, input); }
+QString Cli(const QStringList& args, const QByteArray& input = {}) { return RunProgram(QStringLiteral(CLI_PATH), args, input); }
 
 // Writes a worksheet of `text` and gives the PDF's path.
 QString Worksheet(const TempDir& dir, const std::string& text, const QStringList& options = {}) {
@@ -42,18 +42,18 @@ QString Worksheet(const TempDir& dir, const std::string& text, const QStringList
 QString PdfText(const QString& pdf, int first = 0, int last = 0) {
   QStringList args{QStringLiteral("-raw")};
   if (first > 0) args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
-  return Run(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+  return RunProgram(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
 }
 
 int PageCount(const QString& pdf) {
-  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(Run(QStringLiteral("pdfinfo"), {pdf}));
+  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunProgram(QStringLiteral("pdfinfo"), {pdf}));
   return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 // Page `page` at 96 dots per inch: one pixel of the page per pixel of the window.
 QImage PageImage(const QString& pdf, int page) {
   const QString prefix = pdf + QStringLiteral("-page");
-  Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+  RunProgram(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
                                    QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
                                    QStringLiteral("-l"), QString::number(page), pdf, prefix});
   return Rgb(QImage(prefix + QStringLiteral(".png")));
@@ -203,7 +203,7 @@ TEST(Worksheet, PrintsThroughAPrinterAsItWritesThePdf) {
   printer.setPageSize(document.PageSize());
   ASSERT_TRUE(document.Paint(printer));
   EXPECT_EQ(PageCount(file), 2);
-  EXPECT_TRUE(Run(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("letter")));
+  EXPECT_TRUE(RunProgram(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("letter")));
   EXPECT_EQ(PinyinWords(PdfText(file)), AnnotatedPinyin(kLesson, false));
 }
 
