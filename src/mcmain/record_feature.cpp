@@ -119,8 +119,10 @@ RecordFeature::RecordFeature(MainWindow& window) : QObject(&window), window_(win
   recordAction_->setShortcutContext(Qt::ApplicationShortcut);
   QAction* calibrate = sound->addAction(tr("&Calibrate my voice (媽 麻 馬 罵)"), this, &RecordFeature::calibrate);
   calibrate->setObjectName(QStringLiteral("actionCalibrate"));
+  calibrate->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
   playMineAction_ = sound->addAction(tr("Play &mine"), this, &RecordFeature::playMine);
   playMineAction_->setObjectName(QStringLiteral("actionPlayMine"));
+  playMineAction_->setShortcut(Qt::Key_F7);
   playMineAction_->setEnabled(false);
   // The model is the line said by the window's own voice, to compare with mine.
   QAction* model = sound->addAction(tr("Play m&odel"), this, [this] {
@@ -131,6 +133,7 @@ RecordFeature::RecordFeature(MainWindow& window) : QObject(&window), window_(win
     }
   });
   model->setObjectName(QStringLiteral("actionPlayModel"));
+  model->setShortcut(Qt::Key_F8);
 
   recordButton_ = new QPushButton(tr("● Record"));
   recordButton_->setObjectName(QStringLiteral("recordButton"));
