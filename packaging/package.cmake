@@ -17,9 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-arphic-uming, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the body.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "learn the tones of Mandarin on a music staff
-A small window for learners of Mandarin reading Traditional Chinese.
+    "A small window for learners of Mandarin reading Traditional Chinese.
 Type a line of characters: the window shows up to six of them large,
 each with its pinyin, the tone drawn as a stroke over the vowel, and a
 five-line staff whose notes trace the tone's pitch. A character with

@@ -133,12 +133,6 @@ void SlotRuns::ShowWordRun(const CizuRow& row) {
   }
 }
 
-void SlotRuns::ShowReading(const ReadingResult& reading) {
-  if (slotCursor_ == kSlotCount) return;
-  current_ = reading;
-  FillSlot();
-}
-
 void SlotRuns::FinishSlots() {
   while (slotCursor_ < kSlotCount) {
     painter_.SelectSlotPicture(slotCursor_);

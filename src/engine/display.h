@@ -125,9 +125,6 @@ class SlotRuns : public SegmentSink {
   // first six fill the slots in order, the rest are dropped.
   void ShowReadings(std::span<const ReadingResult> readings);
   SlotPainter& painter() { return painter_; }
-  // Fills the next free slot with a reading found elsewhere (the walk over a
-  // whole line); nothing when all slots are filled.
-  void ShowReading(const ReadingResult& reading);
 
   int SlotCursor() const { return slotCursor_; }
   const Big5Text& CaptionText() const { return captionText_; }

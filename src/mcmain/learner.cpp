@@ -279,6 +279,9 @@ void Learner::OnLineEntered(const QString& typed) {
     notes << QCoreApplication::translate("Learner", "Left out, not in Big5: %1").arg(left.join(QLatin1Char(' ')));
   }
   notes_ = notes.join(QStringLiteral("  ·  "));
+  Log(QStringLiteral("entered"), line);
+  const QPoint client = form_.mapTo(&window_, QPoint(0, 0));
+  Log(QStringLiteral("client"), QStringLiteral("%1,%2").arg(client.x()).arg(client.y()));
   pages_.SetLine(form_.CurrentTables(), form_.InputText());
   // Enter's own pass shows the tones of the tables; spoken tones need the whole line.
   if (view_.spokenTones) pages_.Show(form_, 0, true);

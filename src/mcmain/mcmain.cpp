@@ -161,13 +161,15 @@ QFont LayoutFont(const QString& controlName) {
   return PixelFont(kSerif, kWindowFontSize);
 }
 
+QFont StripZhuyinFont() { return PixelFont(kMing, LayoutFont(QStringLiteral("lbPY1")).pixelSize()); }
+
 TForm1::TForm1(TableSource tables, QWidget* parent)
     : QWidget(parent), tableSource_(tables ? std::move(tables) : TableSource([]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(); })) {
   InstallFontSubstitutions();
   CreateControls();
   canvas_ = std::make_unique<QtCanvas>(*imgTst, Img, Image, *lbChinese, lbPY1->font(),
                                        lbPY1->palette().color(QPalette::WindowText));
-  canvas_->setZhuyinFont(PixelFont(kMing, lbPY1->font().pixelSize()));
+  canvas_->setZhuyinFont(StripZhuyinFont());
   tables_ = &NoTables();
   runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
   Guarded([this] { FormCreate(); });

@@ -46,6 +46,8 @@ void InstallFontSubstitutions();
 // The font the window's layout gives a control: "lbPY1" the pinyin font,
 // "lbChinese" the big caption's. Other controls: the window's font.
 QFont LayoutFont(const QString& controlName);
+// The face Zhuyin is drawn in, in the strip (its size is fitted per slot).
+QFont StripZhuyinFont();
 
 class TForm1 : public QWidget {
   Q_OBJECT

@@ -43,33 +43,12 @@ void QtCanvas::DrawStripText(tonestaff::Point at, tonestaff::Rect clip, std::str
 
 int QtCanvas::StripTextWidth(std::string_view utf8) { return slot_drawing::TextWidth(font_, FromUtf8(utf8)); }
 
-int QtCanvas::StripInkTop(std::string_view utf8) {
-  const QFontMetrics metrics(font_, &strip_.pixels());
-  // tightBoundingRect is relative to the baseline, which lies `ascent` below the top.
-  return metrics.ascent() + metrics.tightBoundingRect(FromUtf8(utf8)).top();
-}
+int QtCanvas::StripInkTop(std::string_view utf8) { return slot_drawing::InkTop(font_, FromUtf8(utf8)); }
 
 void QtCanvas::DrawFittedText(tonestaff::Rect box, std::string_view utf8) {
-  QImage& image = strip_.pixels();
-  const QRect area = ToQRect(box);
-  const QString text = FromUtf8(utf8);
-  // The largest size, from the strip's pinyin size down, whose ink keeps a
-  // pixel of margin on every side.
-  QFont font = zhuyinFont_;
-  QRect ink;
-  for (int size = font_.pixelSize() > 0 ? font_.pixelSize() : 23; size >= 8; --size) {
-    font.setPixelSize(size);
-    ink = QFontMetrics(font, &image).tightBoundingRect(text);
-    if (ink.width() <= area.width() - 4 && ink.height() <= area.height() - 4) break;
-  }
-  // Centre the ink, not the advance box: tone marks sit high and narrow.
-  const QPoint origin(area.left() + (area.width() - ink.width()) / 2 - ink.left(),
-                      area.top() + (area.height() - ink.height()) / 2 - ink.top());
-  QPainter painter(&image);
-  painter.setClipRect(area);
-  painter.setFont(font);
-  painter.setPen(textColor_);
-  painter.drawText(origin, text);
+  QPainter painter(&strip_.pixels());
+  slot_drawing::FittedText(painter, zhuyinFont_, font_.pixelSize() > 0 ? font_.pixelSize() : 23, textColor_,
+                           ToQRect(box), FromUtf8(utf8));
   painter.end();
   strip_.changed();
 }

@@ -35,6 +35,31 @@ int TextWidth(const QFont& font, const QString& text) {
   return QFontMetrics(font, const_cast<QImage*>(&MeasuringDevice())).horizontalAdvance(text);
 }
 
+int InkTop(const QFont& font, const QString& text) {
+  const QFontMetrics metrics(font, const_cast<QImage*>(&MeasuringDevice()));
+  // tightBoundingRect is relative to the baseline, which lies `ascent` below the top.
+  return metrics.ascent() + metrics.tightBoundingRect(text).top();
+}
+
+void FittedText(QPainter& painter, QFont face, int startSize, const QColor& color, const QRect& area,
+                const QString& text) {
+  QRect ink;
+  for (int size = startSize; size >= 8; --size) {
+    face.setPixelSize(size);
+    ink = QFontMetrics(face, const_cast<QImage*>(&MeasuringDevice())).tightBoundingRect(text);
+    if (ink.width() <= area.width() - 4 && ink.height() <= area.height() - 4) break;
+  }
+  // Centre the ink, not the advance box: tone marks sit high and narrow.
+  const QPoint origin(area.left() + (area.width() - ink.width()) / 2 - ink.left(),
+                      area.top() + (area.height() - ink.height()) / 2 - ink.top());
+  painter.save();
+  painter.setClipRect(area, Qt::IntersectClip);
+  painter.setFont(face);
+  painter.setPen(color);
+  painter.drawText(origin, text);
+  painter.restore();
+}
+
 void StrokeLine(QPainter& painter, int width, const QPoint& from, const QPoint& to) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);

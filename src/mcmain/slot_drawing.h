@@ -22,6 +22,12 @@ void OpaqueText(QPainter& painter, const QFont& font, const QColor& color, const
                 const QString& text);
 // Text width as the window's images measure it.
 int TextWidth(const QFont& font, const QString& text);
+// The first row of ink of `text` drawn with its top at y = 0.
+int InkTop(const QFont& font, const QString& text);
+// Text centred by its ink in `area`, in `face` at the largest size from
+// `startSize` down whose ink keeps two pixels of margin on every side.
+void FittedText(QPainter& painter, QFont face, int startSize, const QColor& color, const QRect& area,
+                const QString& text);
 // One segment of a tone stroke: a black pen of `width` pixels, round ends,
 // no antialiasing.
 void StrokeLine(QPainter& painter, int width, const QPoint& from, const QPoint& to);

@@ -20,6 +20,7 @@
 #include "engine/line_reading.h"
 #include "engine/spoken.h"
 #include "mcmain/image_box.h"
+#include "mcmain/learner.h"
 #include "mcmain/main_window.h"
 
 Q_DECLARE_METATYPE(SoundRequest)
@@ -63,14 +64,22 @@ class PcmSource : public QIODevice {
 
 // The syllables of slots [first, first + count) with their tones in the whole
 // line, and the slot of each.
-SoundRequest SlotSyllables(const TForm1& form, int first, int count) {
+SoundRequest SlotSyllables(MainWindow& window, int first, int count) {
+  const TForm1& form = window.form();
   SoundRequest request;
   const auto& shownSlots = form.Display().Slots();
   std::vector<ReadingResult> line;
-  for (auto& c : ReadLine(form.CurrentTables(), form.InputText())) line.push_back(std::move(c.reading));
+  std::optional<std::size_t> offset;
+  if (const Learner* learner = window.findChild<Learner*>()) {
+    // The window pages through a whole line, six characters at a time.
+    for (const auto& c : learner->Pages().Line()) line.push_back(c.reading);
+    offset = static_cast<std::size_t>(learner->Pages().Page()) * tonestaff::kSlotCount;
+    if (*offset > line.size()) offset.reset();
+  } else {
+    for (auto& c : ReadLine(form.CurrentTables(), form.InputText())) line.push_back(std::move(c.reading));
+  }
   // Where the slots stand in the line: the first place where every slot
   // with a reading shows the line's character.
-  std::optional<std::size_t> offset;
   for (std::size_t o = 0; !offset && o < std::max<std::size_t>(line.size(), 1); ++o) {
     bool fits = o < line.size();
     for (std::size_t k = 0; fits && k < shownSlots.size(); ++k) {
@@ -170,6 +179,7 @@ SoundPlayer::SoundPlayer(MainWindow& window) : QObject(&window), window_(window)
   }
   QAction* stopAction = menu->addAction(tr("S&top"), this, &SoundPlayer::stop);
   stopAction->setObjectName(QStringLiteral("actionStop"));
+  stopAction->setShortcut(QKeySequence(tr("Shift+F5")));
   menu->addSeparator();
   auto* sourceGroup = new QActionGroup(this);
   QAction* speech = menu->addAction(tr("S&peech"));
@@ -182,6 +192,10 @@ SoundPlayer::SoundPlayer(MainWindow& window) : QObject(&window), window_(window)
   hum_->setObjectName(QStringLiteral("actionHum"));
   lowVoice->setObjectName(QStringLiteral("actionLowVoice"));
   highVoice_->setObjectName(QStringLiteral("actionHighVoice"));
+  speech->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
+  hum_->setShortcut(QKeySequence(tr("Ctrl+Shift+H")));
+  lowVoice->setShortcut(QKeySequence(tr("Ctrl+Shift+O")));
+  highVoice_->setShortcut(QKeySequence(tr("Ctrl+Shift+I")));
   for (QAction* a : {speech, hum_}) {
     a->setCheckable(true);
     sourceGroup->addAction(a);
@@ -200,7 +214,11 @@ SoundPlayer::SoundPlayer(MainWindow& window) : QObject(&window), window_(window)
 SoundPlayer::~SoundPlayer() {
   thread_->quit();
   thread_->wait();
-  if (sink_) sink_->stop();
+  // The window around is going away: no more marks.
+  if (sink_) {
+    sink_->disconnect(this);
+    sink_->stop();
+  }
 }
 
 void SoundPlayer::loadSettings() {
@@ -220,7 +238,7 @@ void SoundPlayer::playSlots(int first, int count) {
   latencyMs_ = -1;
   SoundRequest request;
   try {
-    request = SlotSyllables(window_.form(), first, count);
+    request = SlotSyllables(window_, first, count);
   } catch (const std::exception& e) {
     window_.showStatus(tr("Cannot read the line: %1").arg(QString::fromStdString(e.what())), 5000);
     return;
@@ -255,12 +273,15 @@ void SoundPlayer::onSynthesized(const SoundRequest& request, const tonestaff::so
   format.setSampleRate(sound.sampleRate);
   format.setChannelCount(1);
   format.setSampleFormat(QAudioFormat::Int16);
-  if (sink_ && (sink_->format() != format)) {
+  // A new sink for every sound: restarting one that was stopped while it
+  // played leaves it silent now and then.
+  if (sink_) {
+    sink_->disconnect(this);
     sink_->stop();
-    delete sink_;
+    sink_->deleteLater();
     sink_ = nullptr;
   }
-  if (!sink_) {
+  {
     sink_ = new QAudioSink(device, format, this);
     connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
       if (state == QAudio::IdleState || state == QAudio::StoppedState) {
@@ -274,14 +295,13 @@ void SoundPlayer::onSynthesized(const SoundRequest& request, const tonestaff::so
       }
     });
   }
-  sink_->stop();
-  delete source_;
   QByteArray pcm(reinterpret_cast<const char*>(sound.samples.data()),
                  static_cast<qsizetype>(sound.samples.size() * sizeof(std::int16_t)));
   // The sink falls idle once it has taken the last sample, while the device
   // still holds some: a tail of silence lets the sound end whole.
   pcm.append(QByteArray(static_cast<qsizetype>(sound.sampleRate / 4) * 2, '\0'));
-  source_ = new PcmSource(std::move(pcm), [this] { latencyMs_ = sinceRequest_.nsecsElapsed() / 1e6; }, this);
+  // The samples go with their sink.
+  source_ = new PcmSource(std::move(pcm), [this] { latencyMs_ = sinceRequest_.nsecsElapsed() / 1e6; }, sink_);
   spans_ = sound.spans;
   spanSlots_ = request.slotOf;
   sampleRate_ = sound.sampleRate;
@@ -308,7 +328,7 @@ void SoundPlayer::updateMark() {
     // Between syllables the mark stays on the last one.
     if (slot < 0 && sounding_ >= 0) slot = sounding_;
   }
-  if (slot == sounding_) return;
+  if (slot == sounding_ || !mark_) return;
   sounding_ = slot;
   if (slot >= 0) {
     // Under the slot's staff, in the gap above the separator: outside every picture.

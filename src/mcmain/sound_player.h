@@ -67,7 +67,7 @@ class SoundPlayer : public QObject {
   QAudioSink* sink_ = nullptr;
   QIODevice* source_ = nullptr;
   QTimer* markTimer_ = nullptr;
-  QFrame* mark_ = nullptr;
+  QPointer<QFrame> mark_;  // a child of the client area
   QAction* hum_ = nullptr;
   QAction* highVoice_ = nullptr;
   quint64 nextId_ = 0;

@@ -16,6 +16,7 @@
 #include "engine/display.h"
 #include "engine/tables.h"
 #include "engine/text.h"
+#include "engine/zhuyin.h"
 #include "mcmain/mcmain.h"
 #include "mcmain/slot_drawing.h"
 
@@ -87,6 +88,14 @@ class PageRowCanvas : public tonestaff::Canvas {
     painter_.restore();
   }
   int StripTextWidth(std::string_view utf8) override { return slot_drawing::TextWidth(pinyinFont_, FromUtf8(utf8)); }
+  int StripInkTop(std::string_view utf8) override { return slot_drawing::InkTop(pinyinFont_, FromUtf8(utf8)); }
+  void DrawFittedText(tonestaff::Rect box, std::string_view utf8) override {
+    painter_.save();
+    painter_.setClipRect(Strip());
+    slot_drawing::FittedText(painter_, StripZhuyinFont(), pinyinFont_.pixelSize(), Qt::black, ToStrip(box),
+                             FromUtf8(utf8));
+    painter_.restore();
+  }
   void SetPenWidth(int width) override { penWidth_ = width; }
   void MoveTo(tonestaff::Point p) override { pen_ = QPoint(p.x, p.y); }
   void LineTo(tonestaff::Point p) override {
@@ -232,20 +241,17 @@ bool WorksheetDocument::Paint(QPagedPaintDevice& device) const {
       std::array<bool, kSlotCount> staffShown{};
       for (std::size_t k = 0; k < row.cells.size(); ++k) staffShown[k] = row.cells[k].read;
       // A pass of the window's display over the row's readings.
+      std::vector<tonestaff::ReadingResult> readings;
+      for (const tonestaff::WorksheetCell& cell : row.cells) {
+        if (!cell.read) readings.emplace_back();
+        // Practice: the character alone, over an empty strip and staff.
+        else if (options_.practice) readings.push_back({cell.reading.CurChar, {}, tonestaff::kEmptyStaff});
+        else readings.push_back(cell.reading);
+      }
       PageRowCanvas canvas(painter, origin, staffShown);
       tonestaff::SlotRuns runs(noTables, canvas);
-      runs.BeginSlots();
-      for (const tonestaff::WorksheetCell& cell : row.cells) {
-        if (!cell.read) {
-          runs.ShowReading({});
-        } else if (options_.practice) {
-          // The character alone: empty strip, empty staff.
-          runs.ShowReading({cell.reading.CurChar, {}, tonestaff::kEmptyStaff});
-        } else {
-          runs.ShowReading(cell.reading);
-        }
-      }
-      runs.FinishSlots();
+      runs.painter().SetOptions(options_.strip);
+      runs.ShowReadings(readings);
       for (std::size_t k = 0; k < row.cells.size(); ++k) {
         if (row.cells[k].read) continue;
         const QRect box(origin + QPoint(static_cast<int>(k) * kSlotWidth, 0), QSize(kSlotWidth, kCaptionBox.height()));
@@ -280,7 +286,9 @@ bool WorksheetDocument::Paint(QPagedPaintDevice& device) const {
             painter.drawText(cellBox, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(cells[k].text));
             painter.setFont(pinyinFont);
             painter.drawText(cellBox.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             FromUtf8(tonestaff::MarkedPinyin(cells[k].reading.CurPinyin, cells[k].reading.CurTone)));
+                             FromUtf8(options_.strip.zhuyin
+                                          ? tonestaff::Zhuyin(cells[k].reading.CurPinyin, cells[k].reading.CurTone)
+                                          : tonestaff::MarkedPinyin(cells[k].reading.CurPinyin, cells[k].reading.CurTone)));
           }
           painter.restore();
         }
@@ -346,6 +354,8 @@ int RunWorksheetCommand(const QStringList& args) {
       options.practice = true;
     } else if (a == QLatin1String("--spoken")) {
       spoken = true;
+    } else if (a == QLatin1String("--zhuyin")) {
+      options.strip.zhuyin = true;
     } else if (a == QLatin1String("--title")) {
       title = value();
       if (!title) return fail(QStringLiteral("--title needs a text"), 2);

@@ -12,6 +12,7 @@
 #include <QPageSize>
 #include <QString>
 
+#include "engine/display.h"
 #include "engine/worksheet.h"
 
 class QPagedPaintDevice;
@@ -20,6 +21,8 @@ enum class Paper { A4, Letter };
 
 struct WorksheetOptions {
   QString title;
+  // How the strips write a reading (Zhuyin, standard tone marks), as in the window.
+  tonestaff::StripOptions strip;
   QDate date = QDate::currentDate();
   Paper paper = Paper::A4;
   bool practice = false;
@@ -54,6 +57,6 @@ bool WriteWorksheetPdf(const WorksheetDocument& document, const QString& file, Q
 
 // The window program's side of `tonestaff-cli worksheet`:
 //   --worksheet OUT.pdf [--practice] [--title T] [--paper a4|letter]
-//               [--standard tw|cn] [--spoken] FILE|-
+//               [--standard tw|cn] [--spoken] [--zhuyin] FILE|-
 // Messages go to standard error; gives the exit status.
 int RunWorksheetCommand(const QStringList& args);

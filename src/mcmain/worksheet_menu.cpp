@@ -40,6 +40,8 @@ class WorksheetCommands : public QObject {
     WorksheetOptions options;
     options.paper = paper;
     options.practice = practice->isChecked();
+    // The strip as the window draws it now: pinyin or Zhuyin, its tone marks.
+    options.strip = window_.form().Display().painter().Options();
     std::string utf8;
     if (source == Source::Line) {
       if (window_.form().InputText().empty()) {
@@ -142,27 +144,29 @@ void InstallWorksheetMenu(MainWindow& window) {
   file->insertMenu(before, menu);
   file->insertSeparator(before);
 
-  auto add = [&](const QString& text, const char* name, auto handler) {
+  auto add = [&](const QString& text, const char* keys, const char* name, auto handler) {
     QAction* action = menu->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(QKeySequence(QObject::tr(keys)));
     QObject::connect(action, &QAction::triggered, commands, handler);
     return action;
   };
-  add(QObject::tr("Save Line as &PDF..."), "actionWorksheetLinePdf", [commands] { commands->SavePdf(Source::Line); });
-  add(QObject::tr("Save Text File as P&DF..."), "actionWorksheetFilePdf",
+  add(QObject::tr("Save Line as &PDF..."), "Ctrl+E", "actionWorksheetLinePdf",
+      [commands] { commands->SavePdf(Source::Line); });
+  add(QObject::tr("Save Text File as P&DF..."), "Ctrl+Shift+E", "actionWorksheetFilePdf",
       [commands] { commands->SavePdf(Source::File); });
   menu->addSeparator();
-  QAction* printLine = add(QObject::tr("P&rint Line..."), "actionWorksheetLinePrint",
-                           [commands] { commands->Print(Source::Line, false); });
-  printLine->setShortcut(QKeySequence::Print);
-  add(QObject::tr("Print &Text File..."), "actionWorksheetFilePrint",
+  add(QObject::tr("P&rint Line..."), "Ctrl+P", "actionWorksheetLinePrint",
+      [commands] { commands->Print(Source::Line, false); });
+  add(QObject::tr("Print &Text File..."), "Ctrl+Shift+F", "actionWorksheetFilePrint",
       [commands] { commands->Print(Source::File, false); });
-  add(QObject::tr("Print Pre&view of Line..."), "actionWorksheetLinePreview",
+  add(QObject::tr("Print Pre&view of Line..."), "Ctrl+Alt+P", "actionWorksheetLinePreview",
       [commands] { commands->Print(Source::Line, true); });
-  add(QObject::tr("Print Previe&w of Text File..."), "actionWorksheetFilePreview",
+  add(QObject::tr("Print Previe&w of Text File..."), "Ctrl+Alt+F", "actionWorksheetFilePreview",
       [commands] { commands->Print(Source::File, true); });
   menu->addSeparator();
   commands->practice = menu->addAction(QObject::tr("P&ractice: Empty Strips and Staffs, Answer Key"));
   commands->practice->setObjectName(QStringLiteral("actionWorksheetPractice"));
+  commands->practice->setShortcut(QKeySequence(QObject::tr("Ctrl+Shift+W")));
   commands->practice->setCheckable(true);
 }

@@ -68,11 +68,11 @@ TEST(LearnerCli, S2TConvertsSimplifiedOnlyWhenAsked) {
   EXPECT_EQ(Cli("annotate --s2t", "\xFF\n").status, 1) << "invalid UTF-8 is still refused";
 }
 
-// The development sets live outside the repository; they measure and are
-// read only here, at run time.
+// The development sets live beside the repository, not in it; they measure
+// and are read only here, at run time.
 std::filesystem::path EvalDir() {
   const char* dir = std::getenv("TONESTAFF_EVAL_DIR");
-  return dir ? dir : "/work/shared/eval";
+  return dir ? dir : EVAL_DIR;
 }
 
 TEST(LearnerCli, ZhuyinIsRightWhereverThePinyinIsOnTheTaiwanSets) {

@@ -3,6 +3,7 @@
 // and `tonestaff-cli annotate` give for the same characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include <QPrinter>
@@ -50,10 +51,12 @@ int PageCount(const QString& pdf) {
   return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// Page `page` at 96 dots per inch: one pixel of the page per pixel of the window.
+// Page `page` at 96 dots per inch: one pixel of the page per pixel of the
+// window. (pdftocairo draws pictures pixel for pixel at this resolution;
+// pdftoppm smooths them.)
 QImage PageImage(const QString& pdf, int page) {
   const QString prefix = pdf + QStringLiteral("-page");
-  RunProgram(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+  RunProgram(QStringLiteral("pdftocairo"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
                                    QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
                                    QStringLiteral("-l"), QString::number(page), pdf, prefix});
   return Rgb(QImage(prefix + QStringLiteral(".png")));
@@ -69,7 +72,7 @@ QString HanCharacters(const QString& text) {
 // Lower-case words: the pinyin (the title, the date and marks have none).
 QStringList PinyinWords(const QString& text) {
   QStringList words;
-  auto it = QRegularExpression(QStringLiteral("[a-zü\\x{0100}-\\x{01DC}]+")).globalMatch(text);
+  auto it = QRegularExpression(QStringLiteral("[a-z\\x{00E0}-\\x{00FC}\\x{0100}-\\x{01DC}]+")).globalMatch(text);
   while (it.hasNext()) words << it.next().captured();
   return words;
 }
@@ -88,10 +91,13 @@ QStringList AnnotatedPinyin(const std::string& text, bool marks) {
   return words;
 }
 
+// Both images RGB32.
 bool SameBlock(const QImage& a, QPoint at, const QImage& b, const QRect& from) {
-  for (int y = 0; y < from.height(); ++y)
-    for (int x = 0; x < from.width(); ++x)
-      if (a.pixel(at.x() + x, at.y() + y) != b.pixel(from.x() + x, from.y() + y)) return false;
+  for (int y = 0; y < from.height(); ++y) {
+    const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(at.y() + y)) + at.x();
+    const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(from.y() + y)) + from.x();
+    if (!std::equal(rowA, rowA + from.width(), rowB)) return false;
+  }
   return true;
 }
 
@@ -117,12 +123,31 @@ TEST(Worksheet, CharactersAndPinyinAreSearchableTextInOrder) {
   EXPECT_TRUE(text.contains(QStringLiteral("DNA")));  // a mark keeps its place
 }
 
+QStringList ZhuyinWords(const QString& text) {
+  QStringList words;
+  auto it = QRegularExpression(QStringLiteral("[\\x{3105}-\\x{312F}\\x{02CA}\\x{02C7}\\x{02CB}\\x{02D9}]+")).globalMatch(text);
+  while (it.hasNext()) words << it.next().captured();
+  return words;
+}
+
+TEST(Worksheet, ZhuyinStripsAndKeyFollowAnnotate) {
+  TempDir dir;
+  const QString expected =
+      Cli({QStringLiteral("annotate"), QStringLiteral("--zhuyin")}, QByteArray::fromStdString(kLesson));
+  const QStringList tokens = ZhuyinWords(expected);
+  ASSERT_FALSE(tokens.isEmpty());
+  const QString pdf = Worksheet(dir, kLesson, {QStringLiteral("--zhuyin"), QStringLiteral("--practice")});
+  EXPECT_TRUE(ZhuyinWords(PdfText(pdf, 1, 2)).isEmpty());  // practice strips stay empty
+  EXPECT_EQ(ZhuyinWords(PdfText(pdf, 3, 3)), tokens);
+  EXPECT_EQ(ZhuyinWords(PdfText(Worksheet(dir, kLesson, {QStringLiteral("--zhuyin")}))), tokens);
+}
+
 TEST(Worksheet, SlotsCarryTheStaffNotesOfRender) {
   TempDir dir;
   const QString window = QString::fromStdString((dir.path() / "window.png").string());
   Cli({QStringLiteral("render"), QStringLiteral("女兒去銀行綠"), QStringLiteral("-o"), window});
   const QImage render = Rgb(QImage(window));
-  for (const QString paper : {QStringLiteral("a4"), QStringLiteral("letter")}) {
+  for (const QString& paper : {QStringLiteral("a4"), QStringLiteral("letter")}) {
     SCOPED_TRACE(paper.toStdString());
     const QImage page = PageImage(Worksheet(dir, "女兒去銀行綠\n", {QStringLiteral("--paper"), paper}), 1);
     // The window's six staffs, 80 x 80 each from (21, 153).
@@ -161,7 +186,7 @@ TEST(Worksheet, PracticeLeavesStripsAndStaffsEmptyAndEndsWithTheKey) {
       }
     }
   }
-  EXPECT_EQ(staffs, 10 + 6 + 12);  // 不識時務我們去銀行, 女兒去銀行綠, 五線譜學聲調 twice
+  EXPECT_EQ(staffs, 9 + 6 + 12);  // 不識時務我們去銀行, 女兒去銀行綠, 五線譜學聲調 twice
 
   const QString key = PdfText(pdf, 3, 3);
   EXPECT_TRUE(key.contains(QStringLiteral("answer key")));

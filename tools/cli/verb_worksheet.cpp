@@ -17,6 +17,7 @@ int Worksheet(const Invocation& inv) {
                                    std::string(StandardName(inv.ReadingStandard()))};
   if (inv.Flag("--practice")) args.emplace_back("--practice");
   if (inv.Flag("--spoken")) args.emplace_back("--spoken");
+  if (inv.Flag("--zhuyin")) args.emplace_back("--zhuyin");
   if (const auto title = inv.Value("--title")) args.insert(args.end(), {"--title", *title});
   args.insert(args.end(), {"--", inv.operands.front()});
   ExecWindowProgram(args);
@@ -35,6 +36,7 @@ const Verb& WorksheetVerb() {
       "                         Latin letters) keep their place as small marks.\n",
       {{"-o", "FILE", "The PDF's file name (required)."},
        {"--practice", "", "Leave the pinyin strips and the staffs empty and add an answer key."},
+       {"--zhuyin", "", "The strips in Zhuyin instead of pinyin, the key too."},
        {"--spoken", "", "Show the tones as they are said (一, 不 and third-tone changes)."},
        {"--title", "TEXT", "The title line (default: the file name)."},
        {"--paper", "SIZE", "a4 (default) or letter, portrait."}},

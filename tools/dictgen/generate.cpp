@@ -188,7 +188,7 @@ class Generator {
     for (const Entry& e : src_.terra.phrases) {
       std::vector<Syllable> syl = Taiwan(e.text, e.syllables);
       for (std::size_t i = 0; i < e.text.size(); ++i) ++chars_[e.text[i]].wordUse[syl[i]];
-      AddVariant(e.text, std::move(syl), e.weight, opt_.standard == Options::Standard::Mainland ? 2 : 1);
+      AddVariant(e.text, std::move(syl), e.weight, opt_.cedictWordsFirst ? 2 : 1);
     }
   }
 
@@ -212,7 +212,7 @@ class Generator {
         const Syllable* d = Default(e.text[i]);
         if (d && *d == tw) syl[i] = tw;
       }
-      AddVariant(e.text, std::move(syl), -1, opt_.standard == Options::Standard::Mainland ? 1 : 2);
+      AddVariant(e.text, std::move(syl), -1, opt_.cedictWordsFirst ? 1 : 2);
     }
   }
 
@@ -229,8 +229,10 @@ class Generator {
           if (p.first.tone == 0 && !r.alone.count(p.first)) continue;
           if (!best || p.second > best->second) best = &p;  // equal counts: Unihan's order
         }
-        const bool weighted = std::any_of(r.terra.begin(), r.terra.end(), [](const auto& p) { return p.second >= 0; });
-        if (best && (opt_.runningTextOverWeights || !weighted || best->first.tone == 0)) r.def = best->first;
+        // Terra's percentages stand where one reading has the majority.
+        const bool majority = std::any_of(r.terra.begin(), r.terra.end(),
+                                          [&](const auto& p) { return p.second > opt_.terraMajority; });
+        if (best && (opt_.runningTextOverWeights || !majority || best->first.tone == 0)) r.def = best->first;
       }
       if (r.def) {
       } else if (!r.terra.empty()) {
@@ -292,7 +294,7 @@ class Generator {
     if (src_.cedict && opt_.dropNames)
       for (const CedictEntry& e : src_.cedict->entries)
         if (e.text.size() > 1) (e.properNoun ? names : common).insert(e.text);
-    const int terraRank = opt_.standard == Options::Standard::Mainland ? 2 : 1;
+    const int terraRank = opt_.cedictWordsFirst ? 2 : 1;
     for (auto& [text, vs] : variants_) {
       bool big5 = true;
       for (char32_t c : text) big5 = big5 && Big5(c) && Default(c);

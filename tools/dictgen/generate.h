@@ -34,10 +34,14 @@ struct Options {
   // are left out, and CC-CEDICT's words come before Terra's).
   enum class Standard { Taiwan, Mainland } standard = Standard::Taiwan;
   // A character that Unihan's kHanyuPinlu counts takes its most frequent
-  // reading in running text as its default, before Terra's percentages.
+  // reading in running text as its default (a neutral tone only where
+  // CC-CEDICT has the character alone in it: the particles 地 de, 著 zhe).
   bool runningText = true;
-  // Off: where Terra gives percentages they decide, except for particles.
-  bool runningTextOverWeights = true;
+  // ... also where one of Terra's readings has more than terraMajority
+  // percent (the mainland's choice); else that reading stays the default,
+  // unless running text's is a particle.
+  bool runningTextOverWeights = false;
+  double terraMajority = 50;
   // For the mainland: between a word's unweighted readings, one CC-CEDICT
   // also gives (睡覺 shuì jiào), then one with a neutral tone (the everyday
   // word: 便宜 pián yi, 東西 dōng xi). Taiwan's words keep Terra's choice.
@@ -61,6 +65,9 @@ struct Options {
   bool keyFirstCharacters = true;  // list default readings twice where longer words need a key
   double rowsPerSyllable = 10;     // the most word rows a new key may add per source syllable it puts right
 
+  // CC-CEDICT's reading of a word before Terra's (the mainland's choice).
+  bool cedictWordsFirst = false;
+
   // The options of a standard: Taiwan's are the defaults above.
   static Options For(Standard standard) {
     Options o;
@@ -69,7 +76,7 @@ struct Options {
       o.charNotes = CharNotes::None;
       o.wordNotes = false;
       o.wordsFollowNotes = false;
-      o.attestedWords = o.neutralWords = true;
+      o.attestedWords = o.neutralWords = o.cedictWordsFirst = o.runningTextOverWeights = true;
     }
     return o;
   }

@@ -45,7 +45,10 @@ void WriteLines(const std::filesystem::path& path, const std::vector<std::string
 
 int Usage() {
   std::cerr << "usage: tonestaff-dictgen --terra FILE --unihan FILE.bz2 [--cedict all.js]"
-               " [--opencc-config t2tw.json] --out DIR [--char-notes none|ties|full] [--tie-break unihan|cedict-use] [--no-word-notes] [--no-cedict-words] [--no-prune] [--no-first-keys]\n";
+               " [--opencc-config t2tw.json] --out DIR [--char-notes none|ties|full] [--tie-break unihan|cedict-use] [--no-word-notes] [--no-cedict-words] [--no-prune] [--no-first-keys]\n"
+               "       [--standard tw|cn (first)] [--no-running-text] [--running-text-ties] [--running-text-over-weights]\n"
+               "       [--attested-words] [--no-attested-words] [--neutral-words] [--no-neutral-words] [--drop-names]\n"
+               "       [--terra-majority PERCENT] [--terra-words-first] [--no-terra-word-notes] [--rows-per-syllable N]\n";
   return 2;
 }
 
@@ -75,6 +78,9 @@ int main(int argc, char** argv) {
         else return Usage();
       } else if (a == "--no-running-text") options.runningText = false;
       else if (a == "--running-text-ties") options.runningTextOverWeights = false;
+      else if (a == "--running-text-over-weights") options.runningTextOverWeights = true;
+      else if (a == "--terra-majority") options.terraMajority = std::stod(value());
+      else if (a == "--terra-words-first") options.cedictWordsFirst = false;
       else if (a == "--no-attested-words") options.attestedWords = false;
       else if (a == "--attested-words") options.attestedWords = true;
       else if (a == "--drop-names") options.dropNames = true;
