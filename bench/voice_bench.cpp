@@ -49,7 +49,7 @@ void BM_TrackAndJudge(benchmark::State& state) {
   const double seconds = double(x.size()) / kPitchRate;
   // Milliseconds of work per second of audio.
   state.counters["ms_per_audio_s"] =
-      benchmark::Counter(seconds * 1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      benchmark::Counter(seconds / 1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TrackAndJudge)->Unit(benchmark::kMillisecond);
 

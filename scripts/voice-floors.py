@@ -11,10 +11,11 @@ Prints the figures per noise condition, per tone and the confusions; with
 --praat also Praat's own pitch against the same truth. Exit status 1 when a
 floor is missed.
 
-Usage: voice-floors.py CORPUS [--cli PATH] [--praat]
+Usage: voice-floors.py CORPUS [--cli PATH] [--praat] [-j JOBS]
 """
 import argparse
 import collections
+import concurrent.futures
 import json
 import math
 import os
@@ -77,6 +78,7 @@ def main():
     ap.add_argument("corpus")
     ap.add_argument("--cli", default="build/tools/tonestaff-cli")
     ap.add_argument("--praat", action="store_true")
+    ap.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 2)
     a = ap.parse_args()
     rows = []
     with open(os.path.join(a.corpus, "manifest.tsv")) as f:
@@ -94,26 +96,32 @@ def main():
             voices[r["voice"]] = path
             print("voice %s: %s" % (r["voice"], " ".join(open(path).read().split())))
 
+    def run_file(r):
+        wav = os.path.join(a.corpus, r["file"])
+        tr = subprocess.run([a.cli, "track", wav], check=True, capture_output=True, text=True).stdout
+        out = subprocess.run([a.cli, "listen", wav, "--expect", r["text"], "--voice", voices[r["voice"]],
+                              "--json"], check=True, capture_output=True, text=True).stdout
+        return tr, out
+
+    todo = [r for r in rows if r["kind"] != "calibration"]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
+        results = list(pool.map(run_file, todo))
+
     track_stats = collections.defaultdict(lambda: [0, 0, []])
     judged = collections.defaultdict(lambda: [0, 0])  # set -> [right, total]
     per_tone = collections.defaultdict(lambda: [0, 0])
     confusion = collections.Counter()
     wrong = []
     failed = []
-    for r in rows:
-        if r["kind"] == "calibration":
-            continue
+    for r, (tr_text, out) in zip(todo, results):
         wav = os.path.join(a.corpus, r["file"])
         truth = read_track(open(wav[:-4] + ".f0").read())
-        tr = read_track(subprocess.run([a.cli, "track", wav], check=True, capture_output=True,
-                                       text=True).stdout)
+        tr = read_track(tr_text)
         both, gross, cents = compare(tr, truth)
         s = track_stats[r["noise"]]
         s[0] += both
         s[1] += gross
         s[2] += cents
-        out = subprocess.run([a.cli, "listen", wav, "--expect", r["text"], "--voice", voices[r["voice"]],
-                              "--json"], check=True, capture_output=True, text=True).stdout
         verdicts = json.loads(out)
         spoken = [int(c) for c in r["spoken"]]
         key = r["kind"] + "/" + r["noise"]

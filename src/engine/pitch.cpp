@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <numbers>
+#include <numeric>
 
 namespace tonestaff {
 namespace {
@@ -188,18 +189,35 @@ std::vector<float> ResampleTo(std::span<const float> samples, int fromRate, int 
   const double cutoff = 0.5 * std::min(1.0, ratio) * 0.92;  // cycles per input sample
   const int half = static_cast<int>(std::ceil(16 / std::min(1.0, ratio)));
   const std::size_t outCount = static_cast<std::size_t>(std::floor((samples.size() - 1) * ratio)) + 1;
+  auto tap = [&](double u) {  // windowed sinc at distance u input samples
+    const double arg = 2 * cutoff * u;
+    const double sinc = std::abs(arg) < 1e-9 ? 1 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
+    const double win = 0.42 + 0.5 * std::cos(std::numbers::pi * u / half) + 0.08 * std::cos(2 * std::numbers::pi * u / half);
+    return 2 * cutoff * sinc * win;
+  };
+  // Output k sits at input position k * from / to; its fraction repeats
+  // every to / gcd outputs, so for the usual rates the taps are computed once.
+  const long g = std::gcd(static_cast<long>(fromRate), static_cast<long>(toRate));
+  const long phases = toRate / g, step = fromRate / g;
+  std::vector<float> table;
+  if (phases <= 4096) {
+    table.resize(static_cast<std::size_t>(phases) * 2 * half);
+    for (long p = 0; p < phases; ++p) {
+      const double frac = double((p * step) % phases) / phases;
+      for (int j = 0; j < 2 * half; ++j) table[p * 2 * half + j] = static_cast<float>(tap(frac + half - 1 - j));
+    }
+  }
   std::vector<float> out(outCount);
+  const long n = static_cast<long>(samples.size());
   for (std::size_t k = 0; k < outCount; ++k) {
-    const double t = k / ratio;  // position in input samples
-    const long centre = static_cast<long>(std::floor(t));
+    const long centre = static_cast<long>((static_cast<long long>(k) * step) / phases);
+    const double frac = double((static_cast<long long>(k) * step) % phases) / phases;
+    const float* coef = table.empty() ? nullptr : table.data() + (k % phases) * 2 * half;
     double sum = 0;
-    for (long i = centre - half + 1; i <= centre + half; ++i) {
-      if (i < 0 || i >= static_cast<long>(samples.size())) continue;
-      const double u = t - i;
-      const double arg = 2 * cutoff * u;
-      const double sinc = std::abs(arg) < 1e-9 ? 1 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
-      const double win = 0.42 + 0.5 * std::cos(std::numbers::pi * u / half) + 0.08 * std::cos(2 * std::numbers::pi * u / half);
-      sum += samples[i] * 2 * cutoff * sinc * win;
+    for (int j = 0; j < 2 * half; ++j) {
+      const long i = centre - half + 1 + j;
+      if (i < 0 || i >= n) continue;
+      sum += samples[i] * (coef ? coef[j] : tap(frac + half - 1 - j));
     }
     out[k] = static_cast<float>(sum);
   }

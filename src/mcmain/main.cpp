@@ -4,7 +4,8 @@
 // tonestaff-cli (see worksheet_document.h).
 // `tonestaff --version` prints the version.
 // `tonestaff --quit-after-first-frame` ends once the window has painted, for
-// timing the start.
+// timing the start. `tonestaff --render-judged FILE.png RECORDING.wav VOICE.json
+// TEXT...` saves the whole window with the recording judged against TEXT.
 #include <iostream>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 #include "mcmain/learner.h"
 #include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
+#include "mcmain/record_feature.h"
 #include "mcmain/worksheet_document.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +29,8 @@ int main(int argc, char** argv) {
   }
   const bool render = argc >= 2 && std::string_view(argv[1]) == "--render";
   const bool worksheet = argc >= 2 && std::string_view(argv[1]) == "--worksheet";
-  if (render || worksheet) {
+  const bool judged = argc >= 2 && std::string_view(argv[1]) == "--render-judged";
+  if (render || worksheet || judged) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Offscreen, Qt's warnings about the missing desktop session are noise;
     // the picture's own errors are printed by the window's reporter.
@@ -104,6 +107,15 @@ int main(int argc, char** argv) {
   QTranslator translator;
   if (translator.load(QLocale(), QStringLiteral("tonestaff"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
     QApplication::installTranslator(&translator);
+  }
+
+  if (argc >= 2 && std::string_view(argv[1]) == "--render-judged") {
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 6) {
+      std::cerr << "usage: tonestaff --render-judged FILE.png RECORDING.wav VOICE.json|\"\" TEXT...\n";
+      return 2;
+    }
+    return RenderJudgedPicture(args.at(2), args.at(3), args.at(4), args.mid(5).join(QLatin1Char(' ')));
   }
 
   MainWindow form;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 
 #include <QAction>
 #include <QAudioFormat>
@@ -25,10 +26,12 @@
 #include <QStatusBar>
 #include <QThread>
 
+#include "audio/wav.h"
 #include "engine/cp950.h"
 #include "engine/spoken.h"
 #include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
+#include "mcmain/sound_player.h"
 
 namespace {
 
@@ -116,9 +119,21 @@ RecordFeature::RecordFeature(MainWindow& window) : QObject(&window), window_(win
   recordAction_->setShortcutContext(Qt::ApplicationShortcut);
   QAction* calibrate = sound->addAction(tr("&Calibrate my voice (媽 麻 馬 罵)"), this, &RecordFeature::calibrate);
   calibrate->setObjectName(QStringLiteral("actionCalibrate"));
+  calibrate->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
   playMineAction_ = sound->addAction(tr("Play &mine"), this, &RecordFeature::playMine);
   playMineAction_->setObjectName(QStringLiteral("actionPlayMine"));
+  playMineAction_->setShortcut(Qt::Key_F7);
   playMineAction_->setEnabled(false);
+  // The model is the line said by the window's own voice, to compare with mine.
+  QAction* model = sound->addAction(tr("Play m&odel"), this, [this] {
+    if (auto* player = window_.findChild<SoundPlayer*>()) {
+      player->playLine();
+    } else {
+      window_.showStatus(tr("No model voice in this build"));
+    }
+  });
+  model->setObjectName(QStringLiteral("actionPlayModel"));
+  model->setShortcut(Qt::Key_F8);
 
   recordButton_ = new QPushButton(tr("● Record"));
   recordButton_->setObjectName(QStringLiteral("recordButton"));
@@ -163,18 +178,7 @@ void RecordFeature::begin(bool calibrating) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QCoreApplication::sendEvent(form.Edit1, &enter);
   }
-  std::vector<tonestaff::ReadingResult> readings;
-  for (const auto& s : form.Display().Slots()) readings.push_back({s.ch, s.pinyin, s.tone});
-  const std::vector<int> spoken = tonestaff::SpokenTones(readings);
-  RecordRequest request;
-  request.calibrating = calibrating;
-  request.range = voice_;
-  slotOfSyllable_.clear();
-  for (std::size_t k = 0; k < spoken.size(); ++k) {
-    if (spoken[k] < 0) continue;
-    request.expected.push_back(spoken[k]);
-    slotOfSyllable_.push_back(static_cast<int>(k));
-  }
+  const RecordRequest request = requestForShownLine(calibrating);
   if (request.expected.empty()) {
     window_.showStatus(tr("Type a line first, then say it"));
     return;
@@ -291,3 +295,55 @@ void RecordFeature::playMine() {
 }
 
 RecordFeature* InstallRecording(MainWindow& window) { return new RecordFeature(window); }
+
+RecordRequest RecordFeature::requestForShownLine(bool calibrating) {
+  std::vector<tonestaff::ReadingResult> readings;
+  for (const auto& s : window_.form().Display().Slots()) readings.push_back({s.ch, s.pinyin, s.tone});
+  const std::vector<int> spoken = tonestaff::SpokenTones(readings);
+  RecordRequest request;
+  request.calibrating = calibrating;
+  request.range = voice_;
+  slotOfSyllable_.clear();
+  for (std::size_t k = 0; k < spoken.size(); ++k) {
+    if (spoken[k] < 0) continue;
+    request.expected.push_back(spoken[k]);
+    slotOfSyllable_.push_back(static_cast<int>(k));
+  }
+  return request;
+}
+
+int RenderJudgedPicture(const QString& file, const QString& wav, const QString& voice, const QString& text) {
+  try {
+    MainWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    window.form().Edit1->setText(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(window.form().Edit1, &enter);
+    auto* feature = window.findChild<RecordFeature*>();
+    if (!voice.isEmpty()) {
+      QString problem;
+      feature->voice_ = LoadVoice(voice, &problem);
+      if (!feature->voice_) {
+        std::cerr << "tonestaff: " << voice.toStdString() << ": "
+                  << (problem.isEmpty() ? std::string("no such file") : problem.toStdString()) << '\n';
+        return 1;
+      }
+    }
+    const RecordRequest request = feature->requestForShownLine(false);
+    if (request.expected.empty()) {
+      std::cerr << "tonestaff: the line has no character with a reading\n";
+      return 1;
+    }
+    feature->showResult(AnalyseRecording(tonestaff::ReadSoundForPitch(wav.toStdString()), request));
+    QCoreApplication::processEvents();
+    if (!window.grab().toImage().save(file)) {
+      std::cerr << "tonestaff: cannot write " << file.toStdString() << '\n';
+      return 1;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "tonestaff: " << e.what() << '\n';
+    return 1;
+  }
+}

@@ -56,6 +56,9 @@ class RecordFeature : public QObject {
   void judged();  // the verdicts are drawn
 
  private:
+  friend int RenderJudgedPicture(const QString&, const QString&, const QString&, const QString&);
+  // The spoken tones of the slots shown, and which slot each is drawn in.
+  RecordRequest requestForShownLine(bool calibrating);
   void begin(bool calibrating);
   void onLevel(double db);
   void onFinished(const RecordResult& result);
@@ -81,6 +84,11 @@ class RecordFeature : public QObject {
   std::vector<float> lastRecording_;
   std::optional<tonestaff::VoiceRange> voice_;
 };
+
+// Saves a picture of the whole window after `text` was entered and the
+// recording in `wav` judged against it, with the voice file `voice` when not
+// empty. Errors go to standard error; gives 0 when the picture was written.
+int RenderJudgedPicture(const QString& file, const QString& wav, const QString& voice, const QString& text);
 
 // Adds recording to the Sound menu (F6), a record button and level meter to
 // the status line. The feature lives as long as the window.

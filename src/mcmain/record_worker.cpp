@@ -85,6 +85,10 @@ void RecordWorker::readAvailable() {
 
 void RecordWorker::check() {
   if (!source_) return;
+  // Whatever has arrived counts before the pause is measured, even when
+  // this thread was kept waiting.
+  readAvailable();
+  if (!source_) return;
   emit level(peakDb_);
   peakDb_ = -100;
   const qint64 now = clock_.elapsed();

@@ -5,7 +5,13 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <sndfile.h>
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
 
 #include <cstdlib>
 #include <fstream>
@@ -362,3 +368,127 @@ TEST(Cli, DoubleDashEndsTheOptions) {
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "0\t3\t女\tnü\t3");
   EXPECT_EQ(Cli({"--version"}).status, 0);
 }
+
+// The spoken-tone verbs on recordings made here: harmonic voices whose pitch
+// follows Chao's tone letters in a range of 100 to 200 Hz, written at 44.1 kHz
+// in stereo so that the rate conversion and the channel mix are used too.
+namespace voice {
+
+std::vector<float> Syllables(const std::vector<std::vector<double>>& letters, int rate) {
+  std::vector<float> out(rate / 4, 0.0f);
+  double phase = 0;
+  for (const auto& levels : letters) {
+    const int n = rate * 3 / 10;
+    for (int i = 0; i < n; ++i) {
+      const double u = double(i) / (n - 1) * (levels.size() - 1);
+      const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(u), levels.size() - 2);
+      const double level = levels[k] + (u - k) * (levels[k + 1] - levels[k]);
+      const double f0 = 100 * std::exp2((level - 1) / 4);
+      phase += 2 * M_PI * f0 / rate;
+      double s = 0;
+      for (int h = 1; h * f0 < 4000; ++h) s += std::sin(h * phase) / h;
+      const double fade = std::min({1.0, i / (0.02 * rate), (n - 1 - i) / (0.02 * rate)});
+      out.push_back(static_cast<float>(0.2 * fade * s));
+    }
+    out.insert(out.end(), rate / 4, 0.0f);
+  }
+  return out;
+}
+
+std::string Wav(const TempDir& dir, const std::string& name, const std::vector<std::vector<double>>& letters) {
+  const std::vector<float> mono = Syllables(letters, 44100);
+  std::vector<float> stereo;
+  for (float s : mono) stereo.push_back(s), stereo.push_back(s);
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  const std::string path = (dir.path() / name).string();
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  sf_writef_float(f, stereo.data(), static_cast<sf_count_t>(mono.size()));
+  sf_close(f);
+  return path;
+}
+
+TEST(CliVoice, TrackPrintsOneLinePerTenMilliseconds) {
+  TempDir dir;
+  const std::string wav = Wav(dir, "level.wav", {{3, 3}});  // 141.4 Hz
+  const CliRun r = Cli({"track", wav});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  int n = 0, voiced = 0;
+  while (std::getline(lines, line)) {
+    double t = -1, f0 = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf\t%lf", &t, &f0), 2) << line;
+    EXPECT_NEAR(t, n * 0.01, 1e-9);
+    if (t > 0.3 && t < 0.5) {
+      EXPECT_NEAR(f0, 141.4, 1.5) << line;
+    } else if (t < 0.2 || t > 0.6) {
+      EXPECT_EQ(f0, 0) << line;
+    }
+    voiced += f0 > 0;
+    ++n;
+  }
+  EXPECT_EQ(n, 80);  // 0.8 s
+  EXPECT_NEAR(voiced, 30, 3);
+}
+
+TEST(CliVoice, CalibrateThenListenJudgesEachSyllable) {
+  TempDir dir;
+  const std::string cal = Wav(dir, "mamamama.wav", {{5, 5}, {3, 5}, {2, 1, 4}, {5, 1}});
+  const std::string voiceFile = (dir.path() / "voice.json").string();
+  const CliRun c = Cli({"calibrate", cal, "-o", voiceFile});
+  ASSERT_EQ(c.status, 0) << c.err;
+  const std::string json = dir.Read("voice.json");
+  double low = 0, high = 0;
+  ASSERT_EQ(std::sscanf(json.substr(json.find("\"high_hz\"")).c_str(), "\"high_hz\": %lf", &high), 1) << json;
+  ASSERT_EQ(std::sscanf(json.substr(json.find("\"low_hz\"")).c_str(), "\"low_hz\": %lf", &low), 1) << json;
+  EXPECT_NEAR(12 * std::log2(low / 100), 0, 1.0) << json;
+  EXPECT_NEAR(12 * std::log2(high / 200), 0, 1.0) << json;
+
+  // 你好 is said ní hǎo: the first third tone becomes a second.
+  const std::string said = Wav(dir, "nihao.wav", {{3, 5}, {2, 1, 4}});
+  const CliRun l = Cli({"listen", said, "--expect", "你好", "--voice", voiceFile, "--json"});
+  ASSERT_EQ(l.status, 0) << l.err;
+  EXPECT_EQ(l.out.rfind(R"([{"char":"你",)", 0), 0u) << l.out;
+  EXPECT_NE(l.out.find(R"("expected":2,"heard":2,"right":true)"), std::string::npos) << l.out;
+  EXPECT_NE(l.out.find(R"("char":"好")"), std::string::npos) << l.out;
+  EXPECT_NE(l.out.find(R"("expected":3,"heard":3,"right":true)"), std::string::npos) << l.out;
+
+  // Said with the wrong tone, and one syllable short: the second is not heard.
+  const std::string wrong = Wav(dir, "wrong.wav", {{5, 1}});
+  const CliRun w = Cli({"listen", wrong, "--expect", "媽媽", "--voice", voiceFile});
+  ASSERT_EQ(w.status, 0) << w.err;
+  EXPECT_EQ(w.out.substr(0, w.out.find('\n')).rfind("媽\t1\t4\twrong\theard tone 4", 0), 0u) << w.out;
+  EXPECT_NE(w.out.find("\t0\twrong\tno voice heard\n"), std::string::npos) << w.out;
+}
+
+TEST(CliVoice, BadCallsAndFilesAreReported) {
+  TempDir dir;
+  const std::string one = Wav(dir, "one.wav", {{5, 5}});
+  dir.Write("bad.json", "{\"low_hz\": 200, \"high_hz\": 100}");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"track", (dir.path() / "none.wav").string()}, 1, "none.wav"},
+      {{"track", one, one}, 2, "one sound file"},
+      {{"calibrate", one}, 2, "-o VOICE.json"},
+      {{"calibrate", one, "-o", (dir.path() / "v.json").string()}, 1, "four syllables"},
+      {{"listen", one}, 2, "--expect"},
+      {{"listen", one, "--expect", "abc"}, 2, "no character with a reading"},
+      {{"listen", one, "--expect", "媽", "--voice", (dir.path() / "bad.json").string()}, 1, "bad.json"},
+      {{"listen", (dir.path() / "bad.json").string(), "--expect", "媽"}, 1, "bad.json"},
+      {{"render", "--voice", "v.json", "媽"}, 2, "--voice goes with --listen"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = Cli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.message << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace voice

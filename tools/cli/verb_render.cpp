@@ -8,6 +8,14 @@ namespace tonestaff::cli {
 namespace {
 
 int Render(const Invocation& inv) {
+  if (const auto wav = inv.Value("--listen")) {
+    // The whole window, with the recording's contours and verdicts.
+    std::vector<std::string> args = {"--render-judged", inv.Value("-o").value_or("tonestaff.png"), *wav,
+                                     inv.Value("--voice").value_or("")};
+    args.insert(args.end(), inv.operands.begin(), inv.operands.end());
+    ExecWindowProgram(args);
+  }
+  if (inv.Value("--voice")) throw UsageError("--voice goes with --listen");
   std::vector<std::string> args = {"--render", inv.Value("-o").value_or("tonestaff.png")};
   // Views beyond the default picture; without them the window is drawn as
   // it looks after Enter, unchanged.
@@ -38,7 +46,10 @@ const Verb& RenderVerb() {
       {{"-o", "FILE", "The picture's file name (default tonestaff.png)."},
        {"--zhuyin", "", "The strip in Zhuyin instead of pinyin."},
        {"--page", "N", "Show the N-th six characters of the line (Page Down N-1 times)."},
-       S2TOption()},
+       S2TOption(),
+       {"--listen", "FILE.wav", "Judge this recording of TEXT and draw the whole window\n"
+                                "                         with its contours and verdicts."},
+       {"--voice", "VOICE.json", "With --listen: the speaker's range from calibrate."}},
       &Render};
   return verb;
 }
