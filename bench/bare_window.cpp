@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the window's start: a bare Qt window of the same client
 // size, which quits once it has painted its first frame.
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times whole processes side by side, pair by pair in one run, and prints
 medians and ratios. Each pair is run alternately so that the machine's noise
 falls on both alike.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process comparisons: installs what is missing, builds the bench
 # preset, installs the peer annotator from npm, and runs compare.py.
 #   bench/compare.sh [RUNS]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engine benchmarks on the compiled-in tables: loading, lookup, a display
 // pass over six characters, and walks over long lines.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tracking and judging speed per second of audio. The target is 20 ms of
 // work per second of audio: the verdict must follow the end of a recording
 // at once.

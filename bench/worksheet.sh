@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Worksheet speed as whole processes: `tonestaff-cli worksheet` over a text of
 # 20,000 characters against `tonestaff-cli render` of one set of six slots,
 # run pair by pair. Prints min/median/max of each, the pages, pages per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table builder on arbitrary danzi.txt and cizu.txt contents; what it
 // writes must load and read back.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 950 conversion both ways on arbitrary bytes.
 #include <cstddef>
 #include <cstdint>

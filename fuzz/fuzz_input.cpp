@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A typed line and an annotated line of arbitrary bytes over the real tables.
 #include <cstddef>
 #include <cstdint>

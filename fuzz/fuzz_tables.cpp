@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Row parsers and table loading on arbitrary bytes, then a walk over them.
 #include <cstddef>
 #include <cstdint>

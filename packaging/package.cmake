@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cpack -G DEB` in the build directory makes tonestaff_<version>_amd64.deb.
 # Library dependencies come from dpkg-shlibdeps; the fonts the window
 # substitutes for its Windows faces are named here.

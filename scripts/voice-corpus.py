@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes a corpus of spoken Mandarin syllables with known pitch, reproducibly
 from a seed, for measuring tonestaff's pitch tracker and tone judge.
 

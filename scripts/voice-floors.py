@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measures tonestaff-cli track, calibrate and listen on a corpus made by
 voice-corpus.py, and checks the floors:
 

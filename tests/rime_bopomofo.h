@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support: the spelling algebra of the Bopomofo schema of Rime
 // (Debian's rime-data-bopomofo), read from the installed files and applied
 // here, as an independent reference for Zhuyin.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the engine tests: Big5 from UTF-8 literals, through the
 // same conversion the program uses at its edges.
 #pragma once

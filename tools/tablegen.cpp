@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the table builder on danzi.txt and cizu.txt and writes its tables as a
 // C++ source, so that the programs carry them compiled in: the Taiwan and the
 // mainland pair, each through the same builder. The first form writes the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the five tone pictures tone0.bmp .. tone4.bmp (80 x 80, 16 colours).
 
 Each picture is a black five-line staff on white with the notes that trace one

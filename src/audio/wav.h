@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound files in and out, through libsndfile. Kept out of the engine so that
 // the engine links no audio library.
 #pragma once

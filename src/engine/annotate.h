@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readings for whole lines of UTF-8 text: one token per code point, found by
 // the same walk the window uses, but over the whole line with no slot limit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table builder: makes the word table and the polyphone index from a
 // character list ("danzi.txt") and a word list ("cizu.txt").
 //

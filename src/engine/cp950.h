@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion between UTF-8 at the program's edges and code page 950 (Big5)
 // inside, through iconv.
 #pragma once

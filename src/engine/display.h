@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six slots of the display: each a staff picture chosen by tone and, in
 // the pinyin strip above it, the syllable with its tone stroke over the right
 // vowel; above them the big caption. The geometry lives here; the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Judging spoken tones: a recording's pitch track is split into one voiced
 // part per expected syllable, each part's contour is put on Chao's five
 // levels within the speaker's own range, and the tone it shows is compared

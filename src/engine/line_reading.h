@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readings for every character of a whole line, as the window's walk finds
 // them but without its six-slot limit: what paging, sound, judging and
 // worksheets all start from.

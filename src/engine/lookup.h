@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading lookup and input segmentation: the default reading of a character,
 // and the walk over a typed line that finds the words fixing a polyphonic
 // character's reading.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pitch tracking of a speaking voice: one F0 value every 10 ms, 0 where the
 // voice is silent or unvoiced.
 //

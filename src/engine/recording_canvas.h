@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Canvas that keeps every call instead of drawing: what `tonestaff-cli show`
 // and the engine's tests read a display pass from.
 #pragma once

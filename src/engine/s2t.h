@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Simplified to Traditional Chinese (Taiwan forms and words) with OpenCC,
 // before text meets the Big5 filter: 学习汉语 becomes 學習漢語 instead of
 // being left out. Qt-free; the window and the command line share it.

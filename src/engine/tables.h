@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three read-only tables the display answers from, their row formats and
 // their loading.
 //

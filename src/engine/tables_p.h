@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the tables: the words of one index range as the walk matches them.
 // Only the engine's own sources include this.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-level rules of Big5 (code page 950) text, tone codes and pinyin helpers.
 //
 // Inside the engine every text is Big5 bytes in a std::string. A character is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole text set out for a worksheet: every line of the text in rows of
 // six slots, and the rows in pages. Each read character fills a slot as the
 // window fills one; what is not read keeps its place as a small mark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zhuyin (Bopomofo), the spelling learners in Taiwan read, for the pinyin
 // syllables of the tables ("v" for ü).
 #pragma once

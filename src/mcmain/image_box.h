@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An image control: shows a picture at its top-left corner and keeps its own
 // pixels, which the program draws into or replaces.
 #pragma once

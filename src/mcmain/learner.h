@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a learner keeps the window open for, around the unchanged client
 // area: whole lines paged by six, Zhuyin, every reading of a character,
 // history, copying a line with its readings, Simplified input, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tonestaff: the window. `tonestaff --render FILE.png TEXT...` saves a picture
 // of the window after TEXT was typed and Enter pressed, without showing it.
 // `tonestaff --worksheet OUT.pdf [OPTIONS] FILE|-` writes a worksheet for

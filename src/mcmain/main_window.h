@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's main window: a menu bar above the fixed client area
 // (TForm1, unchanged) and a status line below it. Each feature adds its menu
 // items, keys and status widgets from its own source file through one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the big caption, the pinyin strip and six staff pictures
 // over an input line, an exit button and, below the visible area, the "TEST"
 // button that runs the table builder.

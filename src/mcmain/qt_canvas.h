@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing surface of the display on Qt: the pinyin strip, the six slot
 // pictures, the five tone pictures they copy from, and the big caption.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saying it back: the learner records the line the window shows and each
 // slot's staff gets the learner's pitch drawn over its notes, green where the
 // tone was right and red where it was not. Also the voice calibration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording and judging off the GUI thread: the worker owns the audio
 // source in its own thread, stops by itself after a pause that follows the
 // voice, and hands back the samples with the verdicts.

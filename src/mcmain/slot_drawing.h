@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the pieces of a slot are painted with QPainter: the white strip
 // background, the syllable, the tone stroke and the staff picture. The
 // window's image controls and the pages of a worksheet both paint through

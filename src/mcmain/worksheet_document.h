@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Worksheets: a whole text on A4 or Letter pages, in rows of six slots drawn
 // as the window draws them, with a title line, the date and page numbers.
 // The practice variant leaves the strips and staffs empty for the learner

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line tool as a user runs it: arguments, standard input,
 // output, messages and exit status.
 #include <gtest/gtest.h>

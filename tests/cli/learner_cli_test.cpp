@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tonestaff-cli for learners: Zhuyin tokens, Simplified input, and the check
 // on the Taiwan development sets that every syllable annotate reads right
 // comes out as the right Zhuyin.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several threads reading the same tables at once: the compiled-in tables
 // every program shares, and tables loaded from text. Run under
 // ThreadSanitizer (the tsan preset) this also shows any data race.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zhuyin against an independent reference, the Bopomofo schema of Rime, for
 // every syllable and tone the tables use.
 #include "engine/zhuyin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strip as the Qt canvas draws it: the syllable in the pinyin font and the
 // tone stroke over the right letter, found in the pixels.
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The learner's features of the main window, driven offscreen: pages of a
 // long line, the status line, Simplified input, Zhuyin in the strip, the
 // reading popup, history across a restart, copying, the spelling options,

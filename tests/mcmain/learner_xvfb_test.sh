@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real window under Xvfb, typed into with xdotool (UTF-8 text needs no
 # input method): paging through a 20-character line, the status line, Zhuyin
 # in the strip, the reading popup, the clipboard, history across a restart,

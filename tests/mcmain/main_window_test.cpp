@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window around the client area: menus above, a status line below,
 // and the client area itself pixel for pixel as the window alone draws it.
 #include <QApplication>

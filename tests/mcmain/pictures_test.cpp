@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five tone pictures compiled into the program: a five-line staff and the
 // notes that trace each tone.
 #include <QFile>

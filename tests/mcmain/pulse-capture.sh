@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private PulseAudio server for the capture test: its own runtime
 # directory and socket, a named pipe as the default input (16 kHz mono
 # s16le) and a null sink as the default output. It runs as any user,

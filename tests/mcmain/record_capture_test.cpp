@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real capture path: a private PulseAudio server (pulse-capture.sh, a
 // ctest fixture) has a named pipe as its default input. The test says a
 // recorded syllable into the pipe at the pace of a microphone while the

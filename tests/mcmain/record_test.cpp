@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Verdicts drawn on the staffs: the learner's contour in the slot's own
 // picture, green when right and red when wrong, with the notes still there.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests run offscreen in a fixed locale, with one application
 // object for all of them.
 #include <clocale>

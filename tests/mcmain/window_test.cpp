@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window, driven offscreen: layout, display passes, keys, the
 // "TEST" button and the error box.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the window tests: pixels, fixture tables and a recording
 // error reporter.
 #pragma once

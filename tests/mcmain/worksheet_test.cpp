@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Worksheets as a reader meets them: the PDF's text as pdftotext extracts
 // it, its pages as pdftoppm draws them, next to what `tonestaff-cli render`
 // and `tonestaff-cli annotate` give for the same characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What several verbs of tonestaff-cli share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tonestaff-cli: the engine and its tables on the command line. Each verb
 // lives in its own file; this one parses the call and runs the verb.
 #include <exception>

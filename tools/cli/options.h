@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line parsing shared by every verb of tonestaff-cli.
 //
 // One rule for all: the first word that is not an option names the verb;

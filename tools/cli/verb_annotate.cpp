@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // annotate [FILE...]: a reading for every character of every line.
 #include <cerrno>
 #include <cstring>

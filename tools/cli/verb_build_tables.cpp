@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // build-tables [DIR]: the table builder on DIR.
 #include <filesystem>
 #include <iostream>

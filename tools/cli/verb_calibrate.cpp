@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // calibrate FILE.wav -o VOICE.json: the speaker's pitch range from 媽 麻 馬 罵.
 #include <cstdio>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // listen FILE.wav --expect TEXT: which tone each spoken syllable had.
 #include <cmath>
 #include <fstream>

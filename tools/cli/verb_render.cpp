@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // render TEXT... [-o FILE.png]: the window as a picture, drawn by the window
 // program itself, so that this tool needs no GUI library.
 #include "cli/common.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // show TEXT...: the six slots of the window after TEXT is typed and Enter pressed.
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // track FILE.wav: the pitch of a recording, one line per 10 ms frame.
 #include <cstdio>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // worksheet FILE|- -o OUT.pdf: a whole text as printable pages, laid out and
 // drawn by the window program, so that this tool needs no GUI library.
 #include "cli/common.h"

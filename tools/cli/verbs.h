@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The verbs of tonestaff-cli, one source file each.
 #pragma once
 

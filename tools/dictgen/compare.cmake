@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the generator into OUT and compares its two files byte for byte with
 # the committed ones in COMMITTED.
 file(REMOVE_RECURSE ${OUT})

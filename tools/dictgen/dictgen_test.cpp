@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator's rules on small hand-made sources, read back the way the
 // program reads text: the generated files go through the table builder and
 // the walk, so a case checks what a learner would see.

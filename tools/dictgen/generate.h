@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The choices that turn the sources into the two table-builder inputs:
 // which reading of a character is its default, which other readings it lists,
 // and which words go into the word list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tonestaff-dictgen: writes danzi.txt and cizu.txt, the table builder's
 // inputs, from Terra Pinyin, Unihan and (optionally) CC-CEDICT.
 //

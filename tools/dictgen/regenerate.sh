@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rebuilds danzi.txt and cizu.txt of both standards (data/ for Taiwan,
 # data/mainland/ for the mainland) from the sources. Needs the
 # packages of `TONESTAFF_DICTGEN=1 scripts/install-deps.sh`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readers of the generator's sources. Each takes the file's text (UTF-8) and
 // keeps the rows it understands; rows it cannot read are counted, not fatal,
 // since the sources carry names with middle dots, Latin letters and the like.

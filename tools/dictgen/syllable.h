@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pinyin syllables as the generator handles them: lower-case ASCII letters
 // ("v" for ü) and a tone 0..4, 0 being the neutral tone.
 #pragma once
