@@ -379,7 +379,9 @@ int Learner::SlotAt(QObject* watched, const QPoint& pos) const {
 }
 
 bool Learner::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == form_.Edit1 && event->type() == QEvent::KeyPress) {
+  // The event's type is asked first: while the client area is being taken
+  // down its children still send events here, and its members are gone.
+  if (event->type() == QEvent::KeyPress && watched == form_.Edit1) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     const bool empty = form_.Edit1->text().isEmpty();
     if (key.matches(QKeySequence::Copy) && !form_.Edit1->hasSelectedText()) {
