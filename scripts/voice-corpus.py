@@ -152,7 +152,7 @@ for j to n
   tab2 = index(mid$(line$, tab1 + 1, 10000), tab$) + tab1
   in$ = left$(line$, tab1 - 1)
   out$ = mid$(line$, tab1 + 1, tab2 - tab1 - 1)
-  spec$ = mid$(line$, tab2 + 1, 10000)
+  points$ = mid$(line$, tab2 + 1, 10000)
   snd = Read from file: in$
   dur = Get total duration
   pitch = To Pitch: 0.01, 60, 500
@@ -176,7 +176,7 @@ for j to n
   selectObject: snd
   manip = To Manipulation: 0.01, 60, 500
   tier = Create PitchTier: "imposed", 0, dur
-  pts = Read Strings from raw text file: spec$
+  pts = Read Strings from raw text file: points$
   np = Get number of strings
   for k to np
     selectObject: pts
@@ -247,16 +247,16 @@ def main():
         for i, (c, tone) in enumerate(zip(text, spoken)):
             raw = os.path.join(tmp, "%s-%d-raw.wav" % (name, i))
             out = os.path.join(tmp, "%s-%d.wav" % (name, i))
-            spec = os.path.join(tmp, "%s-%d.pts" % (name, i))
+            points_file = os.path.join(tmp, "%s-%d.pts" % (name, i))
             espeak(reading[c][:-1] + str(max(tone, 1)), voice["variant"], speed, 50, raw)
             pts = contour(rng, tone, kind != "word" or i == len(text) - 1, prev_end)
             if kind == "word":  # connected speech uses less of the range
                 pts = [(t, 3 + 0.85 * (v - 3)) for t, v in pts]
             prev_end = pts[-1][1]
-            with open(spec, "w") as f:
+            with open(points_file, "w") as f:
                 for t, v in pts:
                     f.write("%.4f %.2f\n" % (t, level_hz(v, voice["low"], voice["high"])))
-            jobs.append("%s\t%s\t%s" % (raw, out, spec))
+            jobs.append("%s\t%s\t%s" % (raw, out, points_file))
             syl.append((out, [(t, level_hz(v, voice["low"], voice["high"])) for t, v in pts]))
         plans.append((name, kind, voice, text, citation, spoken, syl))
 

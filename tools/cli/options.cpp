@@ -12,9 +12,9 @@ constexpr OptionSpec kCommon[] = {
     {"--standard", "tw|cn", "The reading standard: tw, Taiwan's (the default), or cn, the mainland's."},
 };
 
-const OptionSpec* FindOption(std::span<const OptionSpec> specs, std::string_view name) {
-  auto it = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-  return it == specs.end() ? nullptr : &*it;
+const OptionSpec* FindOption(std::span<const OptionSpec> known, std::string_view name) {
+  auto it = std::find_if(known.begin(), known.end(), [&](const OptionSpec& s) { return s.name == name; });
+  return it == known.end() ? nullptr : &*it;
 }
 
 bool LooksLikeOption(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
@@ -66,19 +66,19 @@ Invocation Parse(std::span<const Verb> verbs, std::span<char* const> args) {
     }
     const auto eq = word.find('=');
     const std::string_view name = word.substr(0, eq);
-    const OptionSpec* spec = FindOption(CommonOptions(), name);
-    if (!spec && inv.verb) spec = FindOption(inv.verb->options, name);
-    if (!spec) {
+    const OptionSpec* option = FindOption(CommonOptions(), name);
+    if (!option && inv.verb) option = FindOption(inv.verb->options, name);
+    if (!option) {
       throw UsageError("unknown option '" + std::string(name) + "'" +
                        (inv.verb ? " for " + std::string(inv.verb->name) : std::string()));
     }
     std::string value;
-    if (spec->value.empty()) {
+    if (option->value.empty()) {
       if (eq != std::string_view::npos) throw UsageError(std::string(name) + " takes no value");
     } else if (eq != std::string_view::npos) {
       value = word.substr(eq + 1);
     } else {
-      if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs " + std::string(spec->value));
+      if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs " + std::string(option->value));
       value = args[++i];
     }
     inv.values_[std::string(name)] = std::move(value);

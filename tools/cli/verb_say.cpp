@@ -21,10 +21,10 @@ namespace {
 // Plays through PulseAudio (or PipeWire's PulseAudio service) and waits
 // until the last sample has sounded.
 void Play(const sound::Sound& s) {
-  pa_sample_spec spec{};
-  spec.format = PA_SAMPLE_S16LE;
-  spec.rate = static_cast<std::uint32_t>(s.sampleRate);
-  spec.channels = 1;
+  pa_sample_spec format{};
+  format.format = PA_SAMPLE_S16LE;
+  format.rate = static_cast<std::uint32_t>(s.sampleRate);
+  format.channels = 1;
   // A short buffer: the default holds seconds, and draining waits for them.
   pa_buffer_attr buffer{};
   buffer.maxlength = static_cast<std::uint32_t>(-1);
@@ -33,7 +33,7 @@ void Play(const sound::Sound& s) {
   buffer.minreq = static_cast<std::uint32_t>(-1);
   buffer.fragsize = static_cast<std::uint32_t>(-1);
   int error = 0;
-  pa_simple* stream = pa_simple_new(nullptr, "tonestaff-cli", PA_STREAM_PLAYBACK, nullptr, "say", &spec, nullptr,
+  pa_simple* stream = pa_simple_new(nullptr, "tonestaff-cli", PA_STREAM_PLAYBACK, nullptr, "say", &format, nullptr,
                                     &buffer, &error);
   if (!stream) throw sound::SoundError(std::string("no audio device (") + pa_strerror(error) + "); use -o FILE.wav");
   const bool ok = pa_simple_write(stream, s.samples.data(), s.samples.size() * sizeof(std::int16_t), &error) >= 0 &&
