@@ -43,11 +43,26 @@ struct Options {
   // unless running text's is a particle.
   bool runningTextOverWeights = false;
   double terraMajority = 50;
+  // Taiwan: the corpus is the mainland's, so it cannot vote against a
+  // reading it never counts. Where Unihan gives a Taiwan value the corpus
+  // does not count (誰 shéi, 識 shì), that value is the default.
+  bool taiwanValueOverCorpus = true;
+  // Taiwan: where Terra gives a character's readings no percentages, the
+  // reading Terra's words use at least this many times as often as the
+  // corpus' choice (and in at least terraWordsMinimum words) is the default
+  // (血 xiě). 0 switches it off.
+  double terraWordsOverCorpus = 3;
+  int terraWordsMinimum = 10;
+  // ... unless the corpus counts the default this many times as often.
+  double corpusOverTerraWords = 10;
   // For the mainland: between a word's unweighted readings, one CC-CEDICT
   // also gives (睡覺 shuì jiào), then one with a neutral tone (the everyday
   // word: 便宜 pián yi, 東西 dōng xi). Taiwan's words keep Terra's choice.
   bool attestedWords = false;
   bool neutralWords = false;
+  // Taiwan: between Terra's unweighted readings of a word that agree as
+  // well with the defaults, the one CC-CEDICT also gives (什麼 shén me).
+  bool attestedTies = true;
   // Words that CC-CEDICT gives only as names (上都 Shàngdū) stay out of the
   // word list, so that they cannot match across two words (早上都會). Off:
   // it drops 上海 as well and costs more than it gains.
@@ -78,6 +93,8 @@ struct Options {
       o.wordNotes = false;
       o.wordsFollowNotes = false;
       o.attestedWords = o.neutralWords = o.cedictWordsFirst = o.runningTextOverWeights = true;
+      o.taiwanValueOverCorpus = o.attestedTies = false;
+      o.terraWordsOverCorpus = 0;
     }
     return o;
   }

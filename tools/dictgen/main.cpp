@@ -49,7 +49,9 @@ int Usage() {
                " [--opencc-config t2tw.json] --out DIR [--char-notes none|ties|full] [--tie-break unihan|cedict-use] [--no-word-notes] [--no-cedict-words] [--no-prune] [--no-first-keys]\n"
                "       [--standard tw|cn (first)] [--no-running-text] [--running-text-ties] [--running-text-over-weights]\n"
                "       [--attested-words] [--no-attested-words] [--neutral-words] [--no-neutral-words] [--drop-names]\n"
-               "       [--terra-majority PERCENT] [--terra-words-first] [--no-terra-word-notes] [--rows-per-syllable N]\n";
+               "       [--terra-majority PERCENT] [--terra-words-first] [--no-terra-word-notes] [--rows-per-syllable N]\n"
+               "       [--taiwan-value-over-corpus] [--no-taiwan-value-over-corpus] [--attested-ties] [--no-attested-ties]\n"
+               "       [--terra-words-over-corpus RATIO (0: off)] [--terra-words-minimum N] [--corpus-over-terra-words RATIO]\n";
   return 2;
 }
 
@@ -81,6 +83,13 @@ int main(int argc, char** argv) {
       else if (a == "--running-text-ties") options.runningTextOverWeights = false;
       else if (a == "--running-text-over-weights") options.runningTextOverWeights = true;
       else if (a == "--terra-majority") options.terraMajority = std::stod(value());
+      else if (a == "--taiwan-value-over-corpus") options.taiwanValueOverCorpus = true;
+      else if (a == "--no-taiwan-value-over-corpus") options.taiwanValueOverCorpus = false;
+      else if (a == "--terra-words-over-corpus") options.terraWordsOverCorpus = std::stod(value());
+      else if (a == "--attested-ties") options.attestedTies = true;
+      else if (a == "--no-attested-ties") options.attestedTies = false;
+      else if (a == "--terra-words-minimum") options.terraWordsMinimum = std::stoi(value());
+      else if (a == "--corpus-over-terra-words") options.corpusOverTerraWords = std::stod(value());
       else if (a == "--terra-words-first") options.cedictWordsFirst = false;
       else if (a == "--no-attested-words") options.attestedWords = false;
       else if (a == "--attested-words") options.attestedWords = true;
