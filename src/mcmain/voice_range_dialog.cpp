@@ -32,6 +32,7 @@ VoiceRangeDialog::VoiceRangeDialog(tonestaff::sound::VoiceRange current, QWidget
                         this);
   problem_->setObjectName(QStringLiteral("voiceProblem"));
   problem_->setWordWrap(true);
+  problem_->setMinimumWidth(problem_->fontMetrics().averageCharWidth() * 40);
   form->addRow(problem_);
   buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -48,5 +49,7 @@ std::optional<tonestaff::sound::VoiceRange> VoiceRangeDialog::range() const {
 void VoiceRangeDialog::check() {
   const bool ok = range().has_value();
   buttons_->button(QDialogButtonBox::Ok)->setEnabled(ok);
-  problem_->setVisible(!ok);
+  // The rule stays in view, so the dialog does not change size; it turns
+  // red while the boxes break it.
+  problem_->setStyleSheet(ok ? QString() : QStringLiteral("color: #c01c28"));
 }
