@@ -22,6 +22,7 @@
 #include "mcmain/image_box.h"
 #include "mcmain/learner.h"
 #include "mcmain/main_window.h"
+#include "mcmain/voice_range_dialog.h"
 
 Q_DECLARE_METATYPE(SoundRequest)
 Q_DECLARE_METATYPE(tonestaff::sound::Sound)
@@ -186,29 +187,56 @@ SoundPlayer::SoundPlayer(MainWindow& window) : QObject(&window), window_(window)
   hum_ = menu->addAction(tr("&Hum"));
   auto* voiceGroup = new QActionGroup(this);
   menu->addSeparator();
-  QAction* lowVoice = menu->addAction(tr("L&ow voice (100-220 Hz)"));
+  lowVoice_ = menu->addAction(tr("L&ow voice (100-220 Hz)"));
   highVoice_ = menu->addAction(tr("H&igh voice (140-300 Hz)"));
+  givenVoice_ = menu->addAction(QString());
   speech->setObjectName(QStringLiteral("actionSpeech"));
   hum_->setObjectName(QStringLiteral("actionHum"));
-  lowVoice->setObjectName(QStringLiteral("actionLowVoice"));
+  lowVoice_->setObjectName(QStringLiteral("actionLowVoice"));
   highVoice_->setObjectName(QStringLiteral("actionHighVoice"));
+  givenVoice_->setObjectName(QStringLiteral("actionVoiceRange"));
   speech->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
   hum_->setShortcut(QKeySequence(tr("Ctrl+Shift+H")));
-  lowVoice->setShortcut(QKeySequence(tr("Ctrl+Shift+O")));
+  lowVoice_->setShortcut(QKeySequence(tr("Ctrl+Shift+O")));
   highVoice_->setShortcut(QKeySequence(tr("Ctrl+Shift+I")));
   for (QAction* a : {speech, hum_}) {
     a->setCheckable(true);
     sourceGroup->addAction(a);
   }
-  for (QAction* a : {lowVoice, highVoice_}) {
+  for (QAction* a : {lowVoice_, highVoice_, givenVoice_}) {
     a->setCheckable(true);
     voiceGroup->addAction(a);
   }
   loadSettings();
   speech->setChecked(!hum_->isChecked());
-  lowVoice->setChecked(!highVoice_->isChecked());
   connect(sourceGroup, &QActionGroup::triggered, this, &SoundPlayer::saveSettings);
-  connect(voiceGroup, &QActionGroup::triggered, this, &SoundPlayer::saveSettings);
+  connect(lowVoice_, &QAction::triggered, this, [this] { setVoiceRange(tonestaff::sound::kLowVoice); });
+  connect(highVoice_, &QAction::triggered, this, [this] { setVoiceRange(tonestaff::sound::kHighVoice); });
+  connect(givenVoice_, &QAction::triggered, this, &SoundPlayer::askVoiceRange);
+}
+
+void SoundPlayer::setVoiceRange(tonestaff::sound::VoiceRange range) {
+  showVoiceRange(range);
+  saveSettings();
+}
+
+void SoundPlayer::showVoiceRange(tonestaff::sound::VoiceRange range) {
+  range_ = range;
+  const std::string text = tonestaff::sound::FormatVoiceRange(range);
+  lowVoice_->setChecked(text == "low");
+  highVoice_->setChecked(text == "high");
+  const bool given = !lowVoice_->isChecked() && !highVoice_->isChecked();
+  givenVoice_->setChecked(given);
+  // The item names the range it holds once one is given.
+  givenVoice_->setText(given ? tr("Voice &range (%1-%2 Hz)...").arg(range.low).arg(range.high)
+                             : tr("Voice &range..."));
+}
+
+void SoundPlayer::askVoiceRange() {
+  VoiceRangeDialog dialog(range_, &window_);
+  const auto chosen = dialog.exec() == QDialog::Accepted ? dialog.range() : std::nullopt;
+  // Cancelled, the check mark goes back where it was.
+  setVoiceRange(chosen.value_or(range_));
 }
 
 SoundPlayer::~SoundPlayer() {
@@ -224,13 +252,14 @@ SoundPlayer::~SoundPlayer() {
 void SoundPlayer::loadSettings() {
   QSettings settings;
   hum_->setChecked(settings.value(QStringLiteral("sound/source")).toString() == QLatin1String("hum"));
-  highVoice_->setChecked(settings.value(QStringLiteral("sound/voice")).toString() == QLatin1String("high"));
+  const std::string voice = settings.value(QStringLiteral("sound/voice")).toString().toStdString();
+  showVoiceRange(tonestaff::sound::ParseVoiceRange(voice).value_or(tonestaff::sound::kLowVoice));
 }
 
 void SoundPlayer::saveSettings() {
   QSettings settings;
   settings.setValue(QStringLiteral("sound/source"), hum_->isChecked() ? "hum" : "speech");
-  settings.setValue(QStringLiteral("sound/voice"), highVoice_->isChecked() ? "high" : "low");
+  settings.setValue(QStringLiteral("sound/voice"), QString::fromStdString(tonestaff::sound::FormatVoiceRange(range_)));
 }
 
 void SoundPlayer::playSlots(int first, int count) {
@@ -245,7 +274,7 @@ void SoundPlayer::playSlots(int first, int count) {
   }
   if (request.syllables.empty()) return;
   request.source = hum_->isChecked() ? tonestaff::sound::Source::Hum : tonestaff::sound::Source::Speech;
-  request.range = highVoice_->isChecked() ? tonestaff::sound::kHighVoice : tonestaff::sound::kLowVoice;
+  request.range = range_;
   request.id = ++nextId_;
   emit requestSynthesis(request);
 }

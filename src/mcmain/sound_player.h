@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's sound: a click on a character, its pinyin or its staff says
 // that syllable with the tone it has in its line; F5 says the line shown;
-// Alt+1..6 one slot. The Sound menu chooses speech or hum and the voice.
+// Alt+1..6 one slot. The Sound menu chooses speech or hum and the voice:
+// low, high or a range given in Hz.
 // Synthesis runs on a worker thread; a thin bar under the slot marks the
 // syllable that sounds.
 #pragma once
@@ -42,6 +43,10 @@ class SoundPlayer : public QObject {
   void playLine() { playSlots(0, 6); }
   void stop();
 
+  // The pitch range voices are put in; remembered for the next start.
+  tonestaff::sound::VoiceRange voiceRange() const { return range_; }
+  void setVoiceRange(tonestaff::sound::VoiceRange range);
+
   // The slot whose syllable sounds now, -1 when none.
   int sounding() const { return sounding_; }
   // Milliseconds from the last request to its first sample handed to the
@@ -59,6 +64,8 @@ class SoundPlayer : public QObject {
  private:
   void onSynthesized(const SoundRequest& request, const tonestaff::sound::Sound& sound, const QString& error);
   void updateMark();
+  void askVoiceRange();
+  void showVoiceRange(tonestaff::sound::VoiceRange range);  // in the menu, not saved
   void loadSettings();
   void saveSettings();
 
@@ -69,7 +76,10 @@ class SoundPlayer : public QObject {
   QTimer* markTimer_ = nullptr;
   QPointer<QFrame> mark_;  // a child of the client area
   QAction* hum_ = nullptr;
+  QAction* lowVoice_ = nullptr;
   QAction* highVoice_ = nullptr;
+  QAction* givenVoice_ = nullptr;  // a range given in Hz
+  tonestaff::sound::VoiceRange range_ = tonestaff::sound::kLowVoice;
   quint64 nextId_ = 0;
   quint64 playingId_ = 0;
   QElapsedTimer sinceRequest_;

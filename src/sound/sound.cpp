@@ -22,8 +22,21 @@ std::optional<VoiceRange> ParseVoiceRange(std::string_view text) {
   };
   const auto low = number(text.substr(0, colon));
   const auto high = number(text.substr(colon + 1));
-  if (!low || !high || !(*low >= 50 && *low < *high && *high <= 600)) return std::nullopt;
+  if (!low || !high || !(*low >= kLowestVoiceHz && *low < *high && *high <= kHighestVoiceHz)) return std::nullopt;
   return VoiceRange{*low, *high};
+}
+
+std::string FormatVoiceRange(VoiceRange range) {
+  auto same = [&](VoiceRange named) { return range.low == named.low && range.high == named.high; };
+  if (same(kLowVoice)) return "low";
+  if (same(kHighVoice)) return "high";
+  // Shortest text that reads back to the same double.
+  auto number = [](double v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, ec == std::errc() ? end : buf);
+  };
+  return number(range.low) + ":" + number(range.high);
 }
 
 double LevelToHz(double level, VoiceRange range) {

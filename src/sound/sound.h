@@ -33,8 +33,16 @@ struct VoiceRange {
 inline constexpr VoiceRange kLowVoice{100, 220};
 inline constexpr VoiceRange kHighVoice{140, 300};
 
-// "low", "high" or "LOW:HIGH" in Hz (50 <= LOW < HIGH <= 600).
+// The pitches a given range may span, in Hz.
+inline constexpr double kLowestVoiceHz = 50;
+inline constexpr double kHighestVoiceHz = 600;
+
+// "low", "high" or "LOW:HIGH" in Hz (kLowestVoiceHz <= LOW < HIGH <=
+// kHighestVoiceHz). The command line and the window both read ranges here.
 std::optional<VoiceRange> ParseVoiceRange(std::string_view text);
+
+// The text ParseVoiceRange reads back as `range`: "low", "high" or "LOW:HIGH".
+std::string FormatVoiceRange(VoiceRange range);
 
 // The pitch in Hz of a level on Chao's scale (1..5), spread evenly in
 // semitones over the range.

@@ -14,6 +14,18 @@ double ContourHz(const ToneContour& contour, double fraction, VoiceRange range);
 // Float samples scaled so the loudest is at 70 % of full scale, as 16-bit.
 std::vector<std::int16_t> ToPcm16(const std::vector<float>& x);
 
+// espeak-ng's level voice saying the syllables, and the pitch each of its
+// samples should have: what the pitch shifter works on.
+struct SpeechInput {
+  int sampleRate = 0;
+  std::vector<float> samples;
+  std::vector<SyllableSpan> spans;
+  int hop = 0;                    // samples per pitch frame
+  std::vector<double> f0;         // espeak-ng's own pitch, per frame (0: unvoiced)
+  std::vector<double> targetHz;   // per sample; 0 keeps the pitch as it is
+};
+SpeechInput PrepareSpeech(std::span<const Syllable> syllables, VoiceRange range);
+
 Sound Speak(std::span<const Syllable> syllables, VoiceRange range);
 Sound Hum(std::span<const Syllable> syllables, VoiceRange range);
 

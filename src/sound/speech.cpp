@@ -54,8 +54,8 @@ int InitEspeak() {
 
 }  // namespace
 
-Sound Speak(std::span<const Syllable> syllables, VoiceRange range) {
-  Sound sound;
+SpeechInput PrepareSpeech(std::span<const Syllable> syllables, VoiceRange range) {
+  SpeechInput in;
   Capture capture;
   std::string text;
   std::vector<int> positions;  // 1-based character position of each syllable in text
@@ -66,14 +66,15 @@ Sound Speak(std::span<const Syllable> syllables, VoiceRange range) {
   }
   {
     std::lock_guard lock(gEspeakMutex);
-    sound.sampleRate = InitEspeak();
+    in.sampleRate = InitEspeak();
     if (!text.empty()) {
       const auto rc = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &capture);
       if (rc != EE_OK) throw SoundError("espeak-ng could not say the text");
     }
   }
-  const int rate = sound.sampleRate;
-  std::vector<float>& x = capture.samples;
+  const int rate = in.sampleRate;
+  in.samples = std::move(capture.samples);
+  const std::vector<float>& x = in.samples;
 
   // Each syllable starts at the word event of its text position and ends
   // where the next one starts (the last at the end of the sound).
@@ -84,10 +85,10 @@ Sound Speak(std::span<const Syllable> syllables, VoiceRange range) {
   }
   std::size_t end = x.size();
   while (end > 0 && std::abs(x[end - 1]) < 1e-3f) --end;
-  sound.spans.resize(syllables.size());
+  in.spans.resize(syllables.size());
   for (std::size_t i = syllables.size(); i-- > 0;) {
     const std::size_t start = starts[i] >= 0 ? std::min(static_cast<std::size_t>(starts[i]), end) : end;
-    sound.spans[i] = {start, syllables[i].tone < 0 ? start : end};
+    in.spans[i] = {start, syllables[i].tone < 0 ? start : end};
     if (starts[i] >= 0) end = start;
   }
 
@@ -95,7 +96,7 @@ Sound Speak(std::span<const Syllable> syllables, VoiceRange range) {
   float peak = 0;
   for (float v : x) peak = std::max(peak, std::abs(v));
   const std::size_t block = static_cast<std::size_t>(rate / 100);
-  for (SyllableSpan& span : sound.spans) {
+  for (SyllableSpan& span : in.spans) {
     while (span.end >= span.start + 2 * block) {
       double energy = 0;
       for (std::size_t n = span.end - block; n < span.end; ++n) energy += x[n] * x[n];
@@ -105,11 +106,14 @@ Sound Speak(std::span<const Syllable> syllables, VoiceRange range) {
   }
 
   // Impose the contours on the voiced part of every syllable.
-  const int hop = rate / 200;
-  const std::vector<double> f0 = TrackPitch(x, rate, hop, 60, 400);
-  std::vector<double> target(x.size(), 0.0);
+  in.hop = rate / 200;
+  const int hop = in.hop;
+  in.f0 = TrackPitch(x, rate, hop, 60, 400);
+  const std::vector<double>& f0 = in.f0;
+  in.targetHz.assign(x.size(), 0.0);
+  std::vector<double>& target = in.targetHz;
   for (std::size_t i = 0; i < syllables.size(); ++i) {
-    const SyllableSpan span = sound.spans[i];
+    const SyllableSpan span = in.spans[i];
     if (syllables[i].tone < 0 || span.end <= span.start) continue;
     // The contour runs over the syllable's longest voiced stretch (its
     // vowel); voiced frames around it (a voiced initial) hold its edge pitch.
@@ -132,8 +136,16 @@ Sound Speak(std::span<const Syllable> syllables, VoiceRange range) {
       target[n] = ContourHz(syllables[i].contour, fraction, range);
     }
   }
-  const PitchMarks marks = FindPitchMarks(x, rate, f0, hop);
-  sound.samples = ToPcm16(Psola(x, rate, marks, target));
+  return in;
+}
+
+Sound Speak(std::span<const Syllable> syllables, VoiceRange range) {
+  const SpeechInput in = PrepareSpeech(syllables, range);
+  Sound sound;
+  sound.sampleRate = in.sampleRate;
+  sound.spans = in.spans;
+  const PitchMarks marks = FindPitchMarks(in.samples, in.sampleRate, in.f0, in.hop);
+  sound.samples = ToPcm16(Psola(in.samples, in.sampleRate, marks, in.targetHz));
   return sound;
 }
 

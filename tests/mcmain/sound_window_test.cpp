@@ -5,6 +5,11 @@
 #include <QAction>
 #include <QAudioFormat>
 #include <QAudioSource>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMediaDevices>
@@ -14,6 +19,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -171,6 +177,80 @@ TEST(WindowSound, AltKeyHumsOneSlotInTheHighVoiceAndTheLineKeyMarksEverySlot) {
   marked.clear();
   PlayAndRecord(window, [&] { QTest::keyClick(&window, Qt::Key_F5); }, marked);
   EXPECT_EQ(marked, (std::vector<int>{0, 1}));
+}
+
+// Opens "Voice range..." from the Sound menu, types the range and presses OK
+// if it can; cancels otherwise. Returns whether OK could be pressed.
+bool GiveVoiceRange(MainWindow& window, int low, int high) {
+  bool accepted = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      ADD_FAILURE() << "no voice range dialog";
+      return;
+    }
+    dialog->findChild<QSpinBox*>(QStringLiteral("voiceLow"))->setValue(low);
+    dialog->findChild<QSpinBox*>(QStringLiteral("voiceHigh"))->setValue(high);
+    QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    accepted = ok->isEnabled();
+    if (accepted) {
+      QTest::mouseClick(ok, Qt::LeftButton);
+    } else {
+      dialog->reject();
+    }
+  });
+  window.findChild<QAction*>(QStringLiteral("actionVoiceRange"))->trigger();
+  return accepted;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+TEST(WindowVoiceRange, AGivenRangeIsShownReachesTheSoundAndOutlivesTheWindow) {
+  FreshSettings("hum", "low");
+  {
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The command line's rules: LOW below HIGH, both within 50..600 Hz.
+    for (const auto& [low, high] : {std::pair{260, 120}, {150, 150}, {40, 200}, {100, 700}}) {
+      EXPECT_FALSE(GiveVoiceRange(window, low, high)) << low << ":" << high;
+      EXPECT_TRUE(window.findChild<QAction*>(QStringLiteral("actionLowVoice"))->isChecked());
+    }
+    EXPECT_TRUE(GiveVoiceRange(window, 120, 260));
+  }
+
+  // Started again, the window has the range and says it with it.
+  MainWindow window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QAction* given = window.findChild<QAction*>(QStringLiteral("actionVoiceRange"));
+  EXPECT_TRUE(given->isChecked());
+  EXPECT_FALSE(window.findChild<QAction*>(QStringLiteral("actionLowVoice"))->isChecked());
+  EXPECT_TRUE(given->text().contains(QStringLiteral("120-260"))) << given->text().toStdString();
+
+  SoundPlayer* player = window.findChild<SoundPlayer*>();
+  SoundRequest asked;
+  QObject::connect(player, &SoundPlayer::requestSynthesis, [&](const SoundRequest& r) { asked = r; });
+  Enter(window.form(), "媽罵");
+  player->playLine();
+  ASSERT_EQ(asked.syllables.size(), 2u);
+  EXPECT_EQ(asked.range.low, 120);
+  EXPECT_EQ(asked.range.high, 260);
+  // What the worker makes of that request: 媽 held at the top of the
+  // range, 罵 falling from it to the bottom.
+  const std::vector<double> hz = VoicedPitch(sound::Synthesize(asked.syllables, asked.source, asked.range));
+  ASSERT_GE(hz.size(), 10u);
+  EXPECT_NEAR(Percentile(hz, 0.95), 260, 15) << Show(hz);
+  EXPECT_NEAR(Percentile(hz, 0.05), 120, 10) << Show(hz);
+
+  // Back to a named voice.
+  window.findChild<QAction*>(QStringLiteral("actionHighVoice"))->trigger();
+  EXPECT_FALSE(given->isChecked());
+  player->playLine();
+  EXPECT_EQ(asked.range.low, sound::kHighVoice.low);
 }
 
 TEST(WindowSoundWithoutServer, StatusLineSaysThereIsNoDeviceAndTheWindowGoesOn) {

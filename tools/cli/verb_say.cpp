@@ -46,7 +46,11 @@ int Say(const Invocation& inv) {
   sound::VoiceRange range = sound::kLowVoice;
   if (const auto v = inv.Value("--voice")) {
     const auto parsed = sound::ParseVoiceRange(*v);
-    if (!parsed) throw UsageError("--voice takes low, high or LOW:HIGH in Hz (50-600), not " + *v);
+    if (!parsed) {
+      throw UsageError("--voice takes low, high or LOW:HIGH in Hz (" +
+                       std::to_string(static_cast<int>(sound::kLowestVoiceHz)) + "-" +
+                       std::to_string(static_cast<int>(sound::kHighestVoiceHz)) + "), not " + *v);
+    }
     range = *parsed;
   }
   const Cp950Result big5 = Utf8ToCp950(JoinOperands(inv.operands));

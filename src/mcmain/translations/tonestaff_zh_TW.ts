@@ -217,4 +217,38 @@
         <translation>結束(&amp;Q)</translation>
     </message>
 </context>
+<context>
+    <name>SoundPlayer</name>
+    <message>
+        <source>Voice &amp;range (%1-%2 Hz)...</source>
+        <translation>音域(&amp;R)（%1-%2 Hz）...</translation>
+    </message>
+    <message>
+        <source>Voice &amp;range...</source>
+        <translation>音域(&amp;R)...</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceRangeDialog</name>
+    <message>
+        <source>Voice range</source>
+        <translation>音域</translation>
+    </message>
+    <message>
+        <source> Hz</source>
+        <translation> Hz</translation>
+    </message>
+    <message>
+        <source>&amp;Lowest pitch:</source>
+        <translation>最低音高(&amp;L)：</translation>
+    </message>
+    <message>
+        <source>&amp;Highest pitch:</source>
+        <translation>最高音高(&amp;H)：</translation>
+    </message>
+    <message>
+        <source>The lowest pitch must be below the highest, both from %1 to %2 Hz.</source>
+        <translation>最低音高須低於最高音高，兩者都在 %1 到 %2 Hz 之間。</translation>
+    </message>
+</context>
 </TS>
