@@ -235,20 +235,29 @@ def main():
             items.append(("%s-word%02d" % (variant, w), "word", voice, text))
         items.append(("calibration-%s" % variant, "calibration", voice, "媽麻馬罵"))
 
+    # A word's characters are read as the program reads them together: a
+    # character with several readings may take another one in a word.
+    texts = sorted({text for _, kind, _, text in items if kind == "word"})
+    lines = subprocess.run([a.cli, "annotate"], input="\n".join(texts) + "\n", capture_output=True,
+                           text=True, check=True).stdout.splitlines()
+    in_word = {t: line.split() for t, line in zip(texts, lines)}
+
     # Say every syllable, and describe its new contour for Praat.
     jobs, plans = [], []
     for name, kind, voice, text in items:
-        citation = [int(reading[c][-1]) % 5 for c in text]
+        readings = in_word[text] if kind == "word" else [reading[c] for c in text]
+        assert len(readings) == len(text), (text, readings)
+        citation = [int(r[-1]) % 5 for r in readings]
         spoken = spoken_tones(text, citation) if kind == "word" else citation
         # espeak-ng clips tone 4 syllables to a few voiced frames above about 180 words a minute.
         speed = rng.randint(110, 170) if kind != "word" else rng.randint(140, 175)
         syl = []
         prev_end = None
-        for i, (c, tone) in enumerate(zip(text, spoken)):
+        for i, (r, tone) in enumerate(zip(readings, spoken)):
             raw = os.path.join(tmp, "%s-%d-raw.wav" % (name, i))
             out = os.path.join(tmp, "%s-%d.wav" % (name, i))
             points_file = os.path.join(tmp, "%s-%d.pts" % (name, i))
-            espeak(reading[c][:-1] + str(max(tone, 1)), voice["variant"], speed, 50, raw)
+            espeak(r[:-1] + str(max(tone, 1)), voice["variant"], speed, 50, raw)
             pts = contour(rng, tone, kind != "word" or i == len(text) - 1, prev_end)
             if kind == "word":  # connected speech uses less of the range
                 pts = [(t, 3 + 0.85 * (v - 3)) for t, v in pts]

@@ -3,8 +3,9 @@
 """Measures tonestaff-cli track, calibrate and listen on a corpus made by
 voice-corpus.py, and checks the floors:
 
-  track on clean files, frames both the tracker and the imposed contour call
-  voiced: gross errors (> 20 %) <= 2 %, median error <= 10 cents
+  track in every condition (clean, white and babble noise), frames both the
+  tracker and the imposed contour call voiced: gross errors (> 20 %) <= 2 %,
+  median error <= 10 cents
   listen with each voice's calibration: clean single syllables >= 97 %,
   single syllables at 10 dB SNR >= 93 %, syllables in (clean) words >= 93 %
 
@@ -146,8 +147,8 @@ def main():
         med = statistics.median(cents) if cents else float("nan")
         print("  %-9s frames %6d  gross %5.2f %%  median %5.2f cents  p90 %6.2f cents" %
               (noise, both, g, med, sorted(cents)[int(0.9 * len(cents))] if cents else float("nan")))
-        if noise == "clean" and (g > 2 or med > 10):
-            failed.append("track on clean files")
+        if g > 2 or med > 10:
+            failed.append("track on %s files" % noise)
 
     if a.praat:
         files = [os.path.join(a.corpus, r["file"]) for r in rows if r["kind"] != "calibration"]

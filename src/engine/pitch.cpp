@@ -14,10 +14,27 @@ namespace {
 // Costs of the Viterbi pass, in units of the normalised difference (0 for a
 // perfectly periodic frame, about 1 for noise).
 constexpr double kVoicingThreshold = 0.45;  // a frame whose best dip is above this is rather unvoiced
-constexpr double kShortLagBonus = 0.03;     // per octave: of two equal dips, the shorter period wins
+// Per octave of period: of two nearly equal dips, the shorter period wins.
+// Under a background of other voices the dips at two and three periods are
+// often a little deeper than the one at the period itself, because a
+// background voice happens to repeat there too; this keeps the path on the
+// true period. It only chooses among a frame's dips: the unvoiced state is
+// charged the same as the frame's deepest dip, so a low voice is no less
+// voiced for its long period.
+constexpr double kShortLagBonus = 0.08;
 constexpr double kOctaveJumpCost = 0.6;     // per octave of change between neighbouring frames
 constexpr double kVoicingChangeCost = 0.15;
 constexpr double kSilenceDb = 35;           // frames this far below the loudest are silence
+// The recording's own background, be it room noise or other people
+// talking: the level most of its quietest frames share. Frames that do not
+// rise clearly above it lean to unvoiced. The rule holds only where the
+// recording starts and ends in that background, as one does that is made
+// by starting before the speaker and stopping after; a recording cut tight
+// round the voice keeps its quiet parts, such as a creaky end.
+constexpr double kBackgroundShare = 0.15;     // the quietest share of frames taken as background
+constexpr double kAboveBackgroundDb = 6;      // a frame this far above it counts fully as foreground
+constexpr double kBackgroundContrastDb = 12;  // loudest minus background needed for the rule
+constexpr double kEdgeS = 0.1;                // the stretch at each end that must be background
 constexpr int kMaxCandidates = 6;
 
 struct Biquad {
@@ -96,6 +113,7 @@ std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOp
   frames.resize(frameCount);
   std::vector<std::vector<Candidate>> candidates(frameCount);
   std::vector<double> d(maxLag + 2), dn(maxLag + 2);
+  std::vector<double> deepestBonus(frameCount, 0.0);  // short-lag bonus of each frame's deepest dip
   double loudestDb = -100;
 
   for (std::size_t f = 0; f < frameCount; ++f) {
@@ -128,6 +146,7 @@ std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOp
       dn[tau] = running > 0 ? d[tau] * tau / running : 1;
     }
     auto& c = candidates[f];
+    double deepest = 0;
     for (int tau = std::max(minLag, 2); tau < maxLag; ++tau) {
       if (!(dn[tau] <= dn[tau - 1] && dn[tau] < dn[tau + 1]) || dn[tau] > 0.9) continue;
       const double a = dn[tau - 1], b = dn[tau], cc = dn[tau + 1];
@@ -136,17 +155,39 @@ std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOp
       shift = std::clamp(shift, -0.5, 0.5);
       const double value = std::max(0.0, b - 0.25 * (a - cc) * shift);
       const double lag = tau + shift;
-      c.push_back({kPitchRate / lag, value + kShortLagBonus * std::log2(lag / minLag)});
+      const double bonus = kShortLagBonus * std::log2(lag / minLag);
+      if (c.empty() || value < deepest) deepest = value, deepestBonus[f] = bonus;
+      c.push_back({kPitchRate / lag, value + bonus});
     }
     std::sort(c.begin(), c.end(), [](const Candidate& p, const Candidate& q) { return p.cost < q.cost; });
     if (c.size() > kMaxCandidates) c.resize(kMaxCandidates);
   }
 
-  // Every frame also has the unvoiced state, cheap where the frame is quiet.
+  // Every frame also has the unvoiced state, cheap where the frame is quiet:
+  // far below the loudest, or no louder than the recording's background.
+  std::vector<double> levels(frameCount);
+  for (std::size_t f = 0; f < frameCount; ++f) levels[f] = frames[f].rmsDb;
+  auto quantile = [](std::vector<double> v, double q) {
+    const auto nth = v.begin() + static_cast<std::ptrdiff_t>(q * (v.size() - 1));
+    std::nth_element(v.begin(), nth, v.end());
+    return *nth;
+  };
+  const double backgroundDb = quantile(levels, kBackgroundShare);
+  const std::size_t edge = static_cast<std::size_t>(std::lround(kEdgeS / kPitchStepS));
+  bool hasBackground = frameCount >= 3 * edge && loudestDb - backgroundDb > kBackgroundContrastDb;
+  if (hasBackground) {
+    const double startDb = quantile({levels.begin(), levels.begin() + edge}, 0.5);
+    const double endDb = quantile({levels.end() - edge, levels.end()}, 0.5);
+    hasBackground = std::max(startDb, endDb) < backgroundDb + kAboveBackgroundDb;
+  }
   for (std::size_t f = 0; f < frameCount; ++f) {
     const double below = loudestDb - frames[f].rmsDb;
-    const double quiet = std::clamp((below - kSilenceDb) / 10.0, 0.0, 1.0);
-    candidates[f].push_back({0, kVoicingThreshold - quiet});
+    double quiet = std::clamp((below - kSilenceDb) / 10.0, 0.0, 1.0);
+    if (hasBackground) {
+      const double above = frames[f].rmsDb - backgroundDb;
+      quiet = std::max(quiet, std::clamp(1 - above / kAboveBackgroundDb, 0.0, 1.0));
+    }
+    candidates[f].push_back({0, kVoicingThreshold - quiet + deepestBonus[f]});
   }
 
   // Viterbi over the candidates.

@@ -9,7 +9,10 @@
 // smooth: jumps of an octave cost more than any single frame's dip gains, so
 // the path does not flip to a harmonic or subharmonic for a frame or two.
 // The floor is low (50 Hz by default) so that a creaky, irregular end of a
-// low tone is tracked as low pitch rather than dropped.
+// low tone is tracked as low pitch rather than dropped. Where a recording
+// starts and ends in a background (room noise, other people talking),
+// frames that do not rise clearly above that background lean to unvoiced,
+// so that the voices behind the speaker are not tracked.
 #pragma once
 
 #include <span>

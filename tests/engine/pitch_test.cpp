@@ -91,6 +91,58 @@ TEST(TrackPitch, SilenceAndNoiseAreUnvoiced) {
   EXPECT_TRUE(TrackPitch({}).empty());
 }
 
+// A learner's syllable over people talking in the background: three lower
+// voices, each swelling and fading at a syllable rate, 10 dB below the
+// syllable, from the first sample to the last. Where the syllable sounds the
+// track must follow it, not a background voice nor a multiple of its own
+// period; where only the background talks the frames are unvoiced. The
+// first 150 ms of the syllable are left out of the pitch check: there it is
+// still swelling, and one background voice sits an octave below it, so a
+// few frames may go either way.
+TEST(TrackPitch, FollowsTheSpeakerNotTheVoicesBehind) {
+  const double seconds = 1.4, start = 0.45, end = 0.95;
+  auto target = [&](double t) { return 270 * std::exp2(-0.4 * (t - start) / (end - start)); };
+  std::vector<float> x(static_cast<std::size_t>(seconds * kPitchRate));
+  double foreground = 0, background = 0;
+  std::vector<float> front(x.size()), back(x.size());
+  double phase = 0;
+  const double bases[] = {96, 118, 141}, rates[] = {3.1, 4.3, 3.7};
+  double phases[] = {0, 0, 0};
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double t = double(i) / kPitchRate;
+    if (t >= start && t < end) {
+      phase += 2 * std::numbers::pi * target(t) / kPitchRate;
+      const double envelope = std::sin(std::numbers::pi * (t - start) / (end - start));
+      for (int k = 1; k * target(t) < 3500; ++k) front[i] += static_cast<float>(std::sqrt(envelope) / k * std::sin(k * phase));
+    }
+    for (int v = 0; v < 3; ++v) {
+      const double f = bases[v] * (1 + 0.08 * std::sin(2 * std::numbers::pi * 0.7 * (v + 1) * t));
+      phases[v] += 2 * std::numbers::pi * f / kPitchRate;
+      const double swell = std::pow(std::sin(std::numbers::pi * rates[v] * t + v), 2);
+      for (int k = 1; k * f < 3500; ++k) back[i] += static_cast<float>(swell / k * std::sin(k * phases[v]));
+    }
+    foreground += double(front[i]) * front[i];
+    background += double(back[i]) * back[i];
+  }
+  const double spokenShare = (end - start) / seconds;  // the syllable's power is measured where it sounds
+  const double gain = std::sqrt(foreground / spokenShare / background / 10);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.1f * (front[i] + static_cast<float>(gain) * back[i]);
+
+  int wrong = 0, unvoicedInside = 0, voicedOutside = 0, outside = 0;
+  for (const auto& f : TrackPitch(x)) {
+    if (f.timeS > start + 0.05 && f.timeS < end - 0.05) {
+      if (f.f0Hz == 0) ++unvoicedInside;
+      else if (f.timeS > start + 0.15 && std::abs(f.f0Hz / target(f.timeS) - 1) > 0.2) ++wrong;
+    } else if (f.timeS < start - 0.05 || f.timeS > end + 0.05) {
+      ++outside;
+      voicedOutside += f.f0Hz > 0;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LE(unvoicedInside, 2);
+  EXPECT_LE(voicedOutside, outside / 10) << "of " << outside << " frames of background alone";
+}
+
 // A creaky end: irregular pulses far apart. It must come out low, not missing.
 TEST(TrackPitch, CreakyEndCountsAsLow) {
   std::vector<float> x = Voice(0.3, [](double t) { return 110 - 60 * t; });
