@@ -556,22 +556,28 @@ class Generator {
     };
 
     for (int round = 0; round < 3; ++round) {
-      std::map<char32_t, std::set<std::size_t>> blockers;  // by first character
+      std::map<char32_t, std::set<std::size_t>> blockers;  // by the character to become a key
       for (std::size_t w = 0; w < reference_.size(); ++w) {
         const Word& word = reference_[w];
-        const char32_t c = word.text[0];
-        if (word.text.size() < 2 || keyedDefaults_.count(c) || word.syllables[0] != *Default(c)) continue;
-        if (ReadBack(rows, word, nullptr) == 0) continue;
-        std::set<std::size_t>& b = blockers[c];
-        for (std::size_t len = 2; len <= word.text.size(); ++len) {
-          auto it = byText.find(word.text.substr(0, len));
-          if (it == byText.end() || kept[it->second]) continue;
-          const Word& start = reference_[it->second];
-          if (std::equal(start.syllables.begin(), start.syllables.end(), word.syllables.begin()) &&
-              allDefault(it->second))
-            b.insert(it->second);
+        if (word.text.size() < 2 || ReadBack(rows, word, nullptr) == 0) continue;
+        // The first character; with keyInnerCharacters also one inside the
+        // word, where a word that starts there is met before the shorter
+        // word that ends there (爺爺 inside 老爺爺, not 老爺).
+        const std::size_t last = opt_.keyInnerCharacters ? word.text.size() - 2 : 0;
+        for (std::size_t k = 0; k <= last; ++k) {
+          const char32_t c = word.text[k];
+          if (keyedDefaults_.count(c) || word.syllables[k] != *Default(c)) continue;
+          std::set<std::size_t> b;
+          for (std::size_t len = 2; k + len <= word.text.size(); ++len) {
+            auto it = byText.find(word.text.substr(k, len));
+            if (it == byText.end()) continue;
+            const Word& start = reference_[it->second];
+            if (!std::equal(start.syllables.begin(), start.syllables.end(), word.syllables.begin() + k)) continue;
+            // A kept word needs only the new key for the walk to meet it.
+            if (kept[it->second] || allDefault(it->second)) b.insert(it->second);
+          }
+          if (!b.empty()) blockers[c].insert(b.begin(), b.end());
         }
-        if (kept[w]) b.insert(w);  // already a word: the new key alone lets the walk meet it
       }
       std::size_t accepted = 0;
       for (const auto& [c, found] : blockers) {
