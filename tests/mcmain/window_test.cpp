@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QDir>
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -78,6 +79,10 @@ TEST_F(WindowTest, ClientAreaIsTheReferencePicture) {
     const char* line;
     const char* picture;
   } cases[] = {{"不識時務", "render-bushishiwu.png"}, {"女兒去銀行綠", "render-nver.png"}};
+  // The pictures show the input line's cursor: keep it from blinking off
+  // when the machine is slow.
+  const int flashTime = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture);
     const QString file = ReferenceDir() + QLatin1Char('/') + QLatin1String(c.picture);
@@ -89,8 +94,13 @@ TEST_F(WindowTest, ClientAreaIsTheReferencePicture) {
     QTest::keyClick(form.Edit1, Qt::Key_Return);
     const QImage shown = testing::Rgb(form.grab().toImage());
     ASSERT_EQ(shown.size(), reference.size());
-    EXPECT_EQ(shown, testing::Rgb(reference));
+    if (shown != testing::Rgb(reference)) {
+      const QString saved = QDir::temp().filePath(QStringLiteral("shown-") + QLatin1String(c.picture));
+      shown.save(saved);
+      ADD_FAILURE() << "the client area differs from the reference; drawn: " << saved.toStdString();
+    }
   }
+  QApplication::setCursorFlashTime(flashTime);
   EXPECT_TRUE(errors.messages.isEmpty());
 }
 
