@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/cp950.h"
+#include "engine/unicode.h"
 
 using namespace tonestaff;
 

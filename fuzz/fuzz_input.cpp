@@ -8,6 +8,7 @@
 
 #include "engine/annotate.h"
 #include "engine/cp950.h"
+#include "engine/unicode.h"
 #include "engine/display.h"
 #include "engine/recording_canvas.h"
 #include "engine/lookup.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cp950.h"
+#include "engine/unicode.h"
 
 namespace tonestaff::testing {
 
@@ -32,16 +32,7 @@ inline std::vector<char32_t> CodePoints(std::string_view utf8) {
 
 inline std::string Utf8(char32_t cp) {
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  AppendUtf8(out, cp);
   return out;
 }
 

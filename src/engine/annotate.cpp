@@ -2,7 +2,9 @@
 #include "engine/annotate.h"
 
 #include "engine/cp950.h"
+#include "engine/unicode.h"
 #include "engine/spoken.h"
+#include "engine/text.h"
 #include "engine/zhuyin.h"
 
 namespace tonestaff {
@@ -77,11 +79,7 @@ class TokenWriter : public SegmentSink {
 }  // namespace
 
 std::string ReadingToken(const ReadingResult& r, Spelling spelling) {
-  // Letters as the table writes them, lower-cased, without stray spaces.
-  std::string pinyin;
-  for (char c : r.CurPinyin) {
-    if (c != ' ') pinyin += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
+  const std::string pinyin = PinyinLetters(r.CurPinyin);
   if (r.CurTone < 0 || pinyin.empty()) return "-";
   if (spelling == Spelling::kMarks) return MarkedPinyin(pinyin, r.CurTone);
   if (spelling == Spelling::kZhuyin) {

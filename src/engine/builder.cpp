@@ -2,13 +2,9 @@
 #include "engine/builder.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <set>
-#include <unistd.h>
 
+#include "engine/atomic_file.h"
 #include "engine/tables.h"
 #include "engine/text.h"
 
@@ -31,8 +27,8 @@ int CompareCollated(std::string_view a, std::string_view b) {
       x = static_cast<unsigned char>(a[i]);
       y = static_cast<unsigned char>(b[i]);
     } else {
-      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+      x = static_cast<unsigned char>(AsciiLower(static_cast<char>(x)));
+      y = static_cast<unsigned char>(AsciiLower(static_cast<char>(y)));
     }
     if (x != y) return x < y ? -1 : 1;
     ++i;
@@ -117,83 +113,23 @@ void MakeRowsAndIndex(const SortedList& entries, BuilderOutput& out) {
   out.multiSort.push_back(current + std::to_string(out.czlists.size()));
 }
 
-std::string Reason(int error) { return std::strerror(error); }
-
-// A file written beside its target under a temporary name.
-struct PendingFile {
-  std::filesystem::path target, temp, backup;
-  bool placed = false;
-};
-
-void RemoveQuietly(const std::filesystem::path& path) {
-  if (path.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-}
-
-void WriteTemp(PendingFile& file, const char* name, const std::vector<std::string>& lines) {
-  std::ofstream out(file.temp, std::ios::binary | std::ios::trunc);
-  if (out) {
-    for (const auto& line : lines) out << line << "\r\n";
-    out.flush();
-  }
-  const int error = errno;
-  if (!out) {
-    throw FileError(std::string("Cannot create file ") + name,
-                    "cannot write " + file.temp.string() + ": " + Reason(error));
-  }
-}
-
 // Writes the four outputs and replaces the earlier set only when all four
-// are complete. Each earlier file is kept under a second name (a hard link)
-// until the new set stands, so that a rename that fails half-way can put the
-// earlier set back whole.
+// are complete.
 void SaveSet(const std::filesystem::path& dir, const BuilderOutput& out) {
   const std::pair<const char*, const std::vector<std::string>*> outputs[] = {
       {kSingleFile, &out.single}, {kSlDanziFile, &out.slDanzi}, {kMultiSortFile, &out.multiSort},
       {kCzlistsFile, &out.czlists}};
-  const std::string suffix = ".tmp" + std::to_string(::getpid());
-  std::vector<PendingFile> files;
-  auto cleanUp = [&] {
-    for (auto& f : files) {
-      RemoveQuietly(f.temp);
-      RemoveQuietly(f.backup);
-    }
-  };
-  try {
-    for (const auto& [name, lines] : outputs) {
-      PendingFile& f = files.emplace_back();
-      f.target = dir / name;
-      f.temp = f.target;
-      f.temp += suffix;
-      WriteTemp(f, name, *lines);
-    }
-    for (auto& f : files) {
-      std::error_code ec;
-      if (!std::filesystem::exists(std::filesystem::symlink_status(f.target, ec))) continue;
-      f.backup = f.target;
-      f.backup += suffix + ".old";
-      if (::link(f.target.c_str(), f.backup.c_str()) != 0) f.backup.clear();  // a directory, or no hard links
-    }
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      PendingFile& f = files[k];
-      if (::rename(f.temp.c_str(), f.target.c_str()) != 0) {
-        const int error = errno;
-        // Put back what was already replaced.
-        for (std::size_t j = 0; j < k; ++j) {
-          if (!files[j].backup.empty()) ::rename(files[j].backup.c_str(), files[j].target.c_str());
-          else RemoveQuietly(files[j].target);
-        }
-        throw FileError(std::string("Cannot create file ") + outputs[k].first,
-                        "cannot replace " + f.target.string() + ": " + Reason(error));
-      }
-      f.temp.clear();
-    }
-  } catch (...) {
-    cleanUp();
-    throw;
+  std::vector<FileToWrite> files;
+  for (const auto& [name, lines] : outputs) {
+    files.push_back({dir / name, [lines = lines](std::ostream& o) {
+                       for (const auto& line : *lines) o << line << "\r\n";
+                     }});
   }
-  cleanUp();
+  try {
+    ReplaceFiles(files);
+  } catch (const ReplaceError& e) {
+    throw FileError(std::string("Cannot create file ") + outputs[e.file()].first, e.what());
+  }
 }
 
 bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); }

@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include "engine/text.h"
+#include "engine/unicode.h"
 
 namespace tonestaff {
 
@@ -58,72 +59,6 @@ Converter& FromBig5() {
   return c;
 }
 
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-}  // namespace
-
-bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) { ++i; continue; }
-    std::size_t n;
-    char32_t cp;
-    if (b >= 0xC2 && b <= 0xDF) { n = 2; cp = b & 0x1F; }
-    else if (b >= 0xE0 && b <= 0xEF) { n = 3; cp = b & 0x0F; }
-    else if (b >= 0xF0 && b <= 0xF4) { n = 4; cp = b & 0x07; }
-    else return false;
-    if (i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
-char32_t NextCodePoint(std::string_view utf8, std::size_t& pos) {
-  const auto b = static_cast<unsigned char>(utf8[pos]);
-  const std::size_t n = Utf8Length(b);
-  char32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < n && pos + k < utf8.size(); ++k) {
-    cp = (cp << 6) | (static_cast<unsigned char>(utf8[pos + k]) & 0x3F);
-  }
-  pos += n;
-  return cp;
-}
-
-namespace {
-
 // iconv gives every character either one ASCII byte or a pair whose first
 // byte is 0x81..0xFE, except a few (U+0080 is the lone byte 0x80) whose
 // single byte the engine would take as a lead byte, pairing it with the
@@ -153,8 +88,9 @@ Cp950Result Utf8ToCp950(std::string_view utf8) {
   result.big5.reserve(utf8.size());
   while (!ToBig5().Convert(utf8, result.big5)) {
     // A character code page 950 lacks: leave it out and go on after it.
-    const std::size_t n = Utf8Length(static_cast<unsigned char>(utf8.front()));
-    utf8.remove_prefix(n < utf8.size() ? n : utf8.size());
+    std::size_t next = 0;
+    NextCodePoint(utf8, next);
+    utf8.remove_prefix(next < utf8.size() ? next : utf8.size());
     ++result.dropped;
   }
   result.dropped += DropLoneHighBytes(result.big5);

@@ -5,16 +5,12 @@
 
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace tonestaff {
+#include "engine/unicode.h"
 
-class EncodingError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace tonestaff {
 
 struct Cp950Result {
   std::string big5;
@@ -33,11 +29,5 @@ std::optional<std::string> CodePointToCp950(char32_t cp);
 
 // Big5 to UTF-8. A byte sequence that is not a Big5 character becomes U+FFFD.
 std::string Cp950ToUtf8(std::string_view big5);
-
-// Whether the text is valid UTF-8 (no overlongs, surrogates or values past U+10FFFF).
-bool IsValidUtf8(std::string_view text);
-
-// Decodes the next code point of valid UTF-8 at pos and advances pos.
-char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
 
 }  // namespace tonestaff

@@ -15,9 +15,7 @@ ReadingResult LookupReading(const Tables& tables, std::string_view ch) {
   r.CurChar = parts.ch;
   r.CurTone = ToneCode(parts.mark);
   r.CurPinyin = parts.pinyin;
-  for (char& c : r.CurPinyin) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : r.CurPinyin) c = AsciiLower(c);
   return r;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/recording_canvas.h"
 
-#include "engine/cp950.h"
+#include "engine/unicode.h"
 
 namespace tonestaff {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/text.h"
+
 namespace tonestaff {
 
 namespace {
@@ -42,15 +44,6 @@ bool EndsWordWithYi(std::string_view before) {
   return false;
 }
 
-// The letters of a reading, lower-cased, without stray spaces.
-std::string Letters(const ReadingResult& r) {
-  std::string s;
-  for (char c : r.CurPinyin) {
-    if (c != ' ') s += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  return s;
-}
-
 bool HasReading(const ReadingResult& r) { return r.CurTone >= 0 && !r.CurPinyin.empty(); }
 
 }  // namespace
@@ -70,7 +63,7 @@ std::vector<int> SpokenTones(std::span<const ReadingResult> readings) {
 
   for (std::size_t i = 0; i < n; ++i) {
     if (written[i] < 0) continue;
-    const std::string letters = Letters(readings[i]);
+    const std::string letters = PinyinLetters(readings[i].CurPinyin);
     if (charAt(i) == kYi && letters == "yi") {
       if (betweenEqual(i)) {
         tones[i] = 0;

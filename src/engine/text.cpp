@@ -74,6 +74,47 @@ std::string ToneAnchorPrefix(std::string_view pinyin) {
   return {};
 }
 
+namespace {
+
+// Every letter pinyin marks with a tone, and the plain ü.
+constexpr MarkedLetter kMarkedLetters[] = {
+    {"\xC4\x81", 'a', 1}, {"\xC3\xA1", 'a', 2}, {"\xC7\x8E", 'a', 3}, {"\xC3\xA0", 'a', 4},  // ā á ǎ à
+    {"\xC4\x93", 'e', 1}, {"\xC3\xA9", 'e', 2}, {"\xC4\x9B", 'e', 3}, {"\xC3\xA8", 'e', 4},  // ē é ě è
+    {"\xC4\xAB", 'i', 1}, {"\xC3\xAD", 'i', 2}, {"\xC7\x90", 'i', 3}, {"\xC3\xAC", 'i', 4},  // ī í ǐ ì
+    {"\xC5\x8D", 'o', 1}, {"\xC3\xB3", 'o', 2}, {"\xC7\x92", 'o', 3}, {"\xC3\xB2", 'o', 4},  // ō ó ǒ ò
+    {"\xC5\xAB", 'u', 1}, {"\xC3\xBA", 'u', 2}, {"\xC7\x94", 'u', 3}, {"\xC3\xB9", 'u', 4},  // ū ú ǔ ù
+    {"\xC7\x96", 'v', 1}, {"\xC7\x98", 'v', 2}, {"\xC7\x9A", 'v', 3}, {"\xC7\x9C", 'v', 4},  // ǖ ǘ ǚ ǜ
+    {"\xC3\xBC", 'v', 0},                                                                      // ü
+    {"\xE1\xB8\xBF", 'm', 2},                                                                  // ḿ
+    {"\xC5\x84", 'n', 2}, {"\xC5\x88", 'n', 3}, {"\xC7\xB9", 'n', 4},                          // ń ň ǹ
+};
+
+// UTF-8 of a vowel (a e i o u v) with one of the four tone diacritics.
+std::string_view TonedVowel(char vowel, int tone) {
+  for (const MarkedLetter& m : kMarkedLetters) {
+    if (m.letter == vowel && m.tone == tone) return m.utf8;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string PinyinLetters(std::string_view pinyin) {
+  std::string out;
+  out.reserve(pinyin.size());
+  for (char c : pinyin) {
+    if (c != ' ') out.push_back(AsciiLower(c));
+  }
+  return out;
+}
+
+std::optional<MarkedLetter> LeadingMarkedLetter(std::string_view utf8) {
+  for (const MarkedLetter& m : kMarkedLetters) {
+    if (utf8.starts_with(m.utf8)) return m;
+  }
+  return std::nullopt;
+}
+
 std::string DisplayPinyin(std::string_view pinyin) {
   std::string out;
   out.reserve(pinyin.size() + 2);
@@ -85,25 +126,6 @@ std::string DisplayPinyin(std::string_view pinyin) {
 }
 
 namespace {
-
-// UTF-8 of a vowel with one of the four tone diacritics.
-std::string_view TonedVowel(char vowel, int tone) {
-  static constexpr std::string_view a[] = {"\xC4\x81", "\xC3\xA1", "\xC7\x8E", "\xC3\xA0"};
-  static constexpr std::string_view e[] = {"\xC4\x93", "\xC3\xA9", "\xC4\x9B", "\xC3\xA8"};
-  static constexpr std::string_view i[] = {"\xC4\xAB", "\xC3\xAD", "\xC7\x90", "\xC3\xAC"};
-  static constexpr std::string_view o[] = {"\xC5\x8D", "\xC3\xB3", "\xC7\x92", "\xC3\xB2"};
-  static constexpr std::string_view u[] = {"\xC5\xAB", "\xC3\xBA", "\xC7\x94", "\xC3\xB9"};
-  static constexpr std::string_view v[] = {"\xC7\x96", "\xC7\x98", "\xC7\x9A", "\xC7\x9C"};
-  const int k = tone - 1;
-  switch (vowel) {
-    case 'a': return a[k];
-    case 'e': return e[k];
-    case 'i': return i[k];
-    case 'o': return o[k];
-    case 'u': return u[k];
-    default: return v[k];
-  }
-}
 
 bool IsPinyinVowel(char c) {
   return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'v';

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,25 @@ std::string StripSpaces(std::string_view text);
 // The part of a syllable before the letter that carries the tone mark: the
 // first "a", else "e", "o", "i", "u", "v" (the tables' ü). Empty when none occurs.
 std::string ToneAnchorPrefix(std::string_view pinyin);
+
+// ASCII A..Z to a..z; every other byte as it is.
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The letters of a reading as the tables write them, lower-cased, without
+// stray spaces: the form the spelling rules take.
+std::string PinyinLetters(std::string_view pinyin);
+
+// A letter with a tone diacritic as pinyin writes it in UTF-8: "ǎ" is a with
+// tone 3, "ǘ" is v (the tables' ü) with tone 2, "ḿ" m with tone 2. The plain
+// "ü" is v with tone 0.
+struct MarkedLetter {
+  std::string_view utf8;
+  char letter;
+  int tone;
+};
+
+// The marked letter that the UTF-8 text begins with, or nothing.
+std::optional<MarkedLetter> LeadingMarkedLetter(std::string_view utf8);
 
 // The syllable as a person reads it, in UTF-8: "v" becomes "ü".
 std::string DisplayPinyin(std::string_view pinyin);

@@ -2,6 +2,7 @@
 #include "engine/worksheet.h"
 
 #include "engine/cp950.h"
+#include "engine/unicode.h"
 #include "engine/display.h"
 #include "engine/line_reading.h"
 #include "engine/spoken.h"

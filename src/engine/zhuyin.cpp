@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "engine/text.h"
+
 namespace tonestaff {
 
 namespace {
@@ -66,11 +68,7 @@ std::string FinalOfYW(std::string_view s) {
 }  // namespace
 
 std::string ZhuyinSymbols(std::string_view pinyin) {
-  std::string s;
-  for (char c : pinyin) {
-    if (c == ' ') continue;
-    s.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  }
+  const std::string s = PinyinLetters(pinyin);
   if (s.empty()) return {};
   if (auto nasal = Find(kNasals, s); !nasal.empty()) return std::string(nasal);
   if (s[0] == 'y' || s[0] == 'w') {

@@ -19,6 +19,7 @@
 
 #include "engine/builder.h"
 #include "engine/cp950.h"
+#include "engine/unicode.h"
 #include "mcmain/image_box.h"
 #include "engine/lookup.h"
 #include "mcmain/qt_canvas.h"

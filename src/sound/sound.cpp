@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/text.h"
+
 namespace tonestaff::sound {
 
 std::optional<VoiceRange> ParseVoiceRange(std::string_view text) {
@@ -49,8 +51,7 @@ std::vector<Syllable> SpokenSyllables(std::span<const ReadingResult> readings) {
   out.reserve(readings.size());
   for (std::size_t i = 0; i < readings.size(); ++i) {
     Syllable s;
-    for (char c : readings[i].CurPinyin) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char c : PinyinLetters(readings[i].CurPinyin)) {
       if (c >= 'a' && c <= 'z') s.letters += c;
     }
     s.tone = s.letters.empty() ? -1 : tones[i];

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/cp950.h"
+#include "engine/unicode.h"
 
 #include <gtest/gtest.h>
 

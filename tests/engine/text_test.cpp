@@ -95,6 +95,38 @@ TEST(Pinyin, DisplayAndMarkedForms) {
   for (const auto& c : cases) EXPECT_EQ(MarkedPinyin(c.pinyin, c.tone), c.marked) << c.pinyin;
 }
 
+// What MarkedPinyin writes reads back as the same letter and tone.
+TEST(Pinyin, MarkedLettersReadBack) {
+  for (char vowel : {'a', 'e', 'i', 'o', 'u', 'v'}) {
+    for (int tone = 1; tone <= 4; ++tone) {
+      const auto m = LeadingMarkedLetter(MarkedPinyin(std::string(1, vowel), tone) + "ng");
+      ASSERT_TRUE(m) << vowel << tone;
+      EXPECT_EQ(m->letter, vowel);
+      EXPECT_EQ(m->tone, tone);
+    }
+  }
+  struct Case {
+    std::string_view utf8;
+    char letter;
+    int tone;
+  } cases[] = {{"ǘ", 'v', 2}, {"ü", 'v', 0}, {"ḿ", 'm', 2}, {"ńg", 'n', 2}, {"ǹ", 'n', 4}, {"ǎo", 'a', 3}};
+  for (const auto& c : cases) {
+    const auto m = LeadingMarkedLetter(c.utf8);
+    ASSERT_TRUE(m) << c.utf8;
+    EXPECT_EQ(m->letter, c.letter) << c.utf8;
+    EXPECT_EQ(m->tone, c.tone) << c.utf8;
+  }
+  for (std::string_view plain : {"a", "", "\xC3", "x\xC3\xA1"}) EXPECT_FALSE(LeadingMarkedLetter(plain)) << plain;
+}
+
+TEST(Pinyin, LettersAreLowerCasedWithoutSpaces) {
+  EXPECT_EQ(PinyinLetters(" Zhong GUO "), "zhongguo");
+  EXPECT_EQ(PinyinLetters("\xA4\x40" "Ab"), "\xA4\x40" "ab");  // other bytes as they are
+  EXPECT_EQ(AsciiLower('@'), '@');
+  EXPECT_EQ(AsciiLower('['), '[');
+  EXPECT_EQ(AsciiLower('Q'), 'q');
+}
+
 TEST(TrimControl, RemovesBytesUpToSpaceAtBothEnds) {
   EXPECT_EQ(TrimControl("\t  ab c\r\n"), "ab c");
   EXPECT_EQ(TrimControl(" \x01 "), "");

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real window, driven offscreen: layout, display passes, keys, the
 // "TEST" button and the error box.
+#include <cstdlib>
 #include <filesystem>
 
+#include <QDir>
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -63,46 +65,62 @@ class WindowTest : public ::testing::Test {
   testing::RecordedErrors errors;
 };
 
-TEST_F(WindowTest, LayoutFollowsTheDesign) {
+// Where the reference pictures of the client area are: beside the
+// repository, or where TONESTAFF_REFERENCE_DIR says.
+QString ReferenceDir() {
+  const char* dir = std::getenv("TONESTAFF_REFERENCE_DIR");
+  return QString::fromLocal8Bit(dir ? dir : REFERENCE_DIR);
+}
+
+// Every control the client area shows, with its font, drawn as the
+// reference pictures of two lines show it, pixel for pixel.
+TEST_F(WindowTest, ClientAreaIsTheReferencePicture) {
+  const struct {
+    const char* line;
+    const char* picture;
+  } cases[] = {{"不識時務", "render-bushishiwu.png"}, {"女兒去銀行綠", "render-nver.png"}};
+  // The pictures show the input line's cursor: keep it from blinking off
+  // when the machine is slow.
+  const int flashTime = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const QString file = ReferenceDir() + QLatin1Char('/') + QLatin1String(c.picture);
+    const QImage reference(file);
+    ASSERT_FALSE(reference.isNull()) << "no reference picture " << file.toStdString();
+    TForm1 form;  // the compiled-in tables, as render uses them
+    Show(form);
+    form.Edit1->setText(Q(c.line));
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    const QImage shown = testing::Rgb(form.grab().toImage());
+    ASSERT_EQ(shown.size(), reference.size());
+    if (shown != testing::Rgb(reference)) {
+      const QString saved = QDir::temp().filePath(QStringLiteral("shown-") + QLatin1String(c.picture));
+      shown.save(saved);
+      ADD_FAILURE() << "the client area differs from the reference; drawn: " << saved.toStdString();
+    }
+  }
+  QApplication::setCursorFlashTime(flashTime);
+  EXPECT_TRUE(errors.messages.isEmpty());
+}
+
+// What the pictures cannot show: the window's name and frame, the hidden
+// test button just below the client area, and the controls that stay hidden.
+TEST_F(WindowTest, WhatLiesOutsideThePictures) {
   TForm1 form(&FixtureTables);
   EXPECT_STREQ(form.metaObject()->className(), "TForm1");
   EXPECT_EQ(form.windowTitle(), Q("五線譜，學聲調"));
-  EXPECT_EQ(form.size(), QSize(521, 336));
   EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the window cannot be resized";
   EXPECT_FALSE(form.windowIcon().availableSizes().isEmpty()) << "the icon is compiled in";
-  struct Place {
-    const char* name;
-    QRect rect;
-    bool visible;
-  } places[] = {
-      {"lbChinese", {21, 16, 480, 90}, true},   {"imgTst", {21, 108, 480, 43}, true},
-      {"Img1", {21, 153, 80, 80}, true},        {"Img6", {421, 153, 80, 80}, true},
-      {"Panel1", {0, 256, 521, 3}, true},       {"Label3", {16, 288, 50, 20}, true},
-      {"Edit1", {72, 280, 233, 31}, true},      {"BitBtn1", {392, 280, 107, 33}, true},
-      {"BitBtn2", {16, 336, 121, 41}, true},    {"lbPY1", {144, 424, 58, 26}, false},
-      {"Image1", {104, 496, 80, 80}, false},    {"Image5", {424, 496, 80, 80}, false},
-  };
-  form.show();
-  for (const Place& p : places) {
-    auto* w = form.findChild<QWidget*>(QLatin1String(p.name));
-    ASSERT_NE(w, nullptr) << p.name;
-    EXPECT_EQ(w->geometry(), p.rect) << p.name;
-    EXPECT_EQ(w->isVisible(), p.visible) << p.name;
-  }
-  EXPECT_EQ(form.Label3->text(), Q("輸入:"));
-  EXPECT_EQ(form.BitBtn1->text(), Q("退出"));
+  Show(form);
   EXPECT_EQ(form.BitBtn2->text(), QStringLiteral("TEST"));
+  EXPECT_TRUE(form.BitBtn2->isVisible());
+  EXPECT_EQ(form.BitBtn2->geometry().top(), form.height()) << "its top edge is the client area's bottom";
   EXPECT_EQ(form.Panel1->focusPolicy(), Qt::NoFocus);
-  struct FontOf {
-    QWidget* widget;
-    const char* family;
-    int pixels;
-  } fonts[] = {{&form, "Times New Roman", 18},       {form.lbChinese, "Times New Roman", 80},
-               {form.Label3, "細明體", 20},           {form.Edit1, "細明體", 23},
-               {form.lbPY1, "Times New Roman", 23}};
-  for (const FontOf& f : fonts) {
-    EXPECT_EQ(f.widget->font().family(), Q(f.family)) << f.widget->objectName().toStdString();
-    EXPECT_EQ(f.widget->font().pixelSize(), f.pixels) << f.widget->objectName().toStdString();
+  for (const char* hidden : {"lbPY1", "Image1", "Image2", "Image3", "Image4", "Image5"}) {
+    auto* w = form.findChild<QWidget*>(QLatin1String(hidden));
+    ASSERT_NE(w, nullptr) << hidden;
+    EXPECT_FALSE(w->isVisible()) << hidden;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/cp950.h"
+#include "engine/unicode.h"
 #include "engine/s2t.h"
 
 namespace tonestaff::cli {

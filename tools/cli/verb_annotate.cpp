@@ -12,6 +12,7 @@
 #include "cli/verbs.h"
 #include "engine/annotate.h"
 #include "engine/cp950.h"
+#include "engine/unicode.h"
 
 namespace tonestaff::cli {
 

@@ -6,6 +6,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "engine/unicode.h"
+
 namespace dictgen {
 namespace {
 
@@ -651,7 +653,7 @@ class Generator {
     d.cizu.assign(cizu.begin(), cizu.end());
     std::map<std::string, std::pair<char32_t, const CharReadings*>> byCode;
     for (const auto& [cp, r] : chars_)
-      if (r.def && Big5(cp) && IsHan(cp)) byCode.emplace(*Big5(cp), std::make_pair(cp, &r));
+      if (r.def && Big5(cp) && tonestaff::IsHan(cp)) byCode.emplace(*Big5(cp), std::make_pair(cp, &r));
     for (const auto& [ch, entry] : byCode) {
       const auto& [cp, r] = entry;
       d.danzi.push_back(ch + Big5Syllable(*r->def));
@@ -667,11 +669,6 @@ class Generator {
     d.counts.readingRows = d.danzi.size();
     d.counts.words = d.cizu.size();
     return d;
-  }
-
-  static bool IsHan(char32_t c) {
-    return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF) ||
-           c == 0x3007;
   }
 
   const Sources& src_;

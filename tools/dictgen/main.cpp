@@ -17,7 +17,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/atomic_file.h"
 #include "engine/cp950.h"
+#include "engine/unicode.h"
 #include "dictgen/generate.h"
 #include "dictgen/sources.h"
 
@@ -33,15 +35,9 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 // Big5 lines, each ended by CR LF, written whole or not at all.
 void WriteLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot create " + tmp.string());
+  tonestaff::ReplaceFile(path, [&](std::ostream& out) {
     for (const std::string& l : lines) out << l << "\r\n";
-    if (!out.flush()) throw std::runtime_error("cannot write " + tmp.string());
-  }
-  std::filesystem::rename(tmp, path);
+  });
 }
 
 int Usage() {
@@ -132,7 +128,7 @@ int main(int argc, char** argv) {
     dictgen::Conversions conv;
     conv.toBig5 = [](char32_t cp) { return tonestaff::CodePointToCp950(cp); };
     conv.toTaiwan = [&](const std::u32string& text) {
-      return dictgen::DecodeUtf8(toTaiwan.Convert(dictgen::EncodeUtf8(text)));
+      return tonestaff::DecodeUtf8(toTaiwan.Convert(tonestaff::EncodeUtf8(text)));
     };
 
     dictgen::Dictionary d = dictgen::Generate(sources, conv, options);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/unicode.h"
+
 namespace dictgen {
 namespace {
 
@@ -79,9 +81,7 @@ char32_t ParseCodePoint(std::string_view field) {
 
 bool AllHan(std::u32string_view text) {
   for (char32_t c : text)
-    if (!((c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF) ||
-          c == 0x3007))
-      return false;
+    if (!tonestaff::IsHan(c)) return false;
   return !text.empty();
 }
 
@@ -103,46 +103,6 @@ void ShareMissingWeights(std::vector<Entry>& chars) {
 
 }  // namespace
 
-std::u32string DecodeUtf8(std::string_view s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (n < 0 || i + n >= s.size()) throw std::runtime_error("malformed UTF-8");
-    char32_t cp = n == 0 ? c : c & (0x3F >> n);
-    for (int k = 1; k <= n; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) throw std::runtime_error("malformed UTF-8");
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    out += cp;
-    i += n + 1;
-  }
-  return out;
-}
-
-std::string EncodeUtf8(std::u32string_view text) {
-  std::string u;
-  for (char32_t cp : text) {
-    if (cp < 0x80) {
-      u += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      u += static_cast<char>(0xC0 | (cp >> 6));
-      u += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      u += static_cast<char>(0xE0 | (cp >> 12));
-      u += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      u += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      u += static_cast<char>(0xF0 | (cp >> 18));
-      u += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      u += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      u += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return u;
-}
-
 TerraDict ReadTerra(std::string_view text) {
   TerraDict dict;
   bool body = false;
@@ -158,7 +118,7 @@ TerraDict ReadTerra(std::string_view text) {
       continue;
     }
     Entry e;
-    e.text = DecodeUtf8(f[0]);
+    e.text = tonestaff::DecodeUtf8(f[0]);
     auto syl = SyllablesOfText(f[1], e.text.size());
     if (!syl || !AllHan(e.text)) {
       ++dict.skipped;
@@ -233,7 +193,7 @@ CedictDict ReadCedictJs(std::string_view text) {
     }
     CedictEntry e;
     const std::string& pinyin = row[2].get_ref<const std::string&>();
-    e.text = DecodeUtf8(row[0].get_ref<const std::string&>());
+    e.text = tonestaff::DecodeUtf8(row[0].get_ref<const std::string&>());
     auto syl = SyllablesOfText(pinyin, e.text.size());
     if (!syl || !AllHan(e.text) || pinyin.empty()) {
       ++dict.skipped;

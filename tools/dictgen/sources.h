@@ -62,8 +62,4 @@ CedictDict ReadCedictJs(std::string_view text);
 // or cut off before the stream's end.
 std::string ReadBzip2File(const std::filesystem::path& path);
 
-// UTF-8 to code points; throws std::runtime_error on malformed text.
-std::u32string DecodeUtf8(std::string_view utf8);
-std::string EncodeUtf8(std::u32string_view text);
-
 }  // namespace dictgen
