@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -81,6 +82,10 @@ TEST_F(WindowTest, ClientAreaIsTheReferencePicture) {
   } cases[] = {{"不識時務", "render-bushishiwu.png"}, {"女兒去銀行綠", "render-nver.png"}};
   // The pictures show the input line's cursor: keep it from blinking off
   // when the machine is slow.
+  // The pictures live beside the repository, not in it: a clone without
+  // them cannot run this comparison.
+  if (!QFileInfo::exists(ReferenceDir() + QStringLiteral("/render-nver.png")))
+    GTEST_SKIP() << "no reference pictures in " << ReferenceDir().toStdString();
   const int flashTime = QApplication::cursorFlashTime();
   QApplication::setCursorFlashTime(0);
   for (const auto& c : cases) {
