@@ -38,7 +38,10 @@ constexpr const char* kTerra =
     "一次\tyi2 ci4\n第一次\tdi4 yi1 ci4\n"
     "誰\tshei2\n誰\tshui2\n"
     "什\tshi2\t99%\n什\tshen2\t1%\n什\tshe2\t0%\n麼\tme5\n什麼\tshe2 me5\n什麼\tshen2 me5\n"
-    "載\tzai3\t80%\n載\tzai4\t20%\n都\tdou1\t90%\n都\tdu1\t10%\n";
+    "載\tzai3\t80%\n載\tzai4\t20%\n都\tdou1\t90%\n都\tdu1\t10%\n"
+    "睡\tshui4\n覺\tjue2\t95%\n覺\tjiao4\t5%\n睡覺\tshui4 jiao4\n睡覺\tshui4 jue2\n"
+    "頭\ttou2\n髮\tfa3\n頭髮\ttou2 fa3\n頭髮\ttou2 fa5\n"
+    "老\tlao3\n爺\tye2\n老爺\tlao3 ye5\n爺爺\tye2 ye5\n老爺爺\tlao3 ye2 ye5\n";
 
 // Ten Terra words of each: Taiwan's words read 載 zài and 都 dū.
 std::string TerraWords() {
@@ -80,7 +83,9 @@ constexpr const char* kCedict =
     "[\"統一\",\"统一\",\"tong3 yi1\",[\"to unify\"],[],[]],"
     "[\"不是\",\"不是\",\"bu4 shi4\",[\"no\"],[],[]],"
     "[\"不好\",\"不好\",\"bu4 hao3\",[\"no good\"],[],[]],"
-    "[\"什麼\",\"什么\",\"shen2 me5\",[\"what\"],[],[]]"
+    "[\"什麼\",\"什么\",\"shen2 me5\",[\"what\"],[],[]],"
+    "[\"睡覺\",\"睡觉\",\"shui4 jiao4\",[\"to sleep\"],[],[]],"
+    "[\"頭髮\",\"头发\",\"tou2 fa5\",[\"hair\"],[],[]]"
     "]};\n";
 
 Sources FixtureSources() {
@@ -142,6 +147,10 @@ TEST(Dictgen, ReadingsOfEachStandard) {
       {"載", "zai4", "zai4", "Taiwan: Terra's words outvote its percentages and a close corpus count"},
       {"都", "dou1", "dou1", "the corpus' count of the function word outweighs Terra's words (首都)"},
       {"什麼", "shen2 me5", "shen2 me5", "of Terra's two readings the one CC-CEDICT also gives"},
+      {"睡覺", "shui4 jiao4", "shui4 jiao4", "CC-CEDICT's choice where Terra's readings part on full tones"},
+      {"頭髮", "tou2 fa3", "tou2 fa5", "Taiwan: CC-CEDICT's neutral tone does not decide"},
+      {"老爺爺", "lao3 ye2 ye5", "lao3 ye2 ye5", "爺爺 is met before 老爺 ends inside it"},
+      {"老爺", "lao3 ye5", "lao3 ye5", "the shorter word still reads on its own"},
       // 一 and 不 of CC-CEDICT's words take their spoken tones.
       {"一定", "yi2 ding4", "yi2 ding4", "一 before a fourth tone"},
       {"一般", "yi4 ban1", "yi4 ban1", "一 before another tone"},
