@@ -65,6 +65,12 @@ struct Options {
   bool attestedTies = true;
   // ... and before agreement where the readings part on full tones (睡覺).
   bool attestedFullTones = true;
+  // A two-character word whose second character reads the way running text
+  // reads it at most once in this many times (and the other way at least
+  // 1,000 times: 了 le, 都 dōu) is kept only where both Terra and CC-CEDICT
+  // give it: a sentence mostly splits it (到了 dào le, 每天都 měitiān dōu).
+  // 0 keeps every such word.
+  double rareEndingRatio = 40;
   // Words that CC-CEDICT gives only as names (上都 Shàngdū) stay out of the
   // word list, so that they cannot match across two words (早上都會). Off:
   // it drops 上海 as well and costs more than it gains.

@@ -46,7 +46,7 @@ int Usage() {
                "       [--standard tw|cn (first)] [--no-running-text] [--running-text-ties] [--running-text-over-weights]\n"
                "       [--attested-words] [--no-attested-words] [--neutral-words] [--no-neutral-words] [--drop-names]\n"
                "       [--terra-majority PERCENT] [--terra-words-first] [--no-terra-word-notes] [--rows-per-syllable N]\n"
-               "       [--taiwan-value-over-corpus] [--no-taiwan-value-over-corpus] [--attested-ties] [--no-attested-ties] [--no-attested-full-tones]\n"
+               "       [--taiwan-value-over-corpus] [--no-taiwan-value-over-corpus] [--attested-ties] [--no-attested-ties] [--no-attested-full-tones] [--rare-ending-ratio RATIO (0: off)]\n"
                "       [--terra-words-over-corpus RATIO (0: off)] [--terra-words-minimum N] [--corpus-over-terra-words RATIO]\n";
   return 2;
 }
@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
       else if (a == "--attested-ties") options.attestedTies = true;
       else if (a == "--no-attested-ties") options.attestedTies = false;
       else if (a == "--no-attested-full-tones") options.attestedFullTones = false;
+      else if (a == "--rare-ending-ratio") options.rareEndingRatio = std::stod(value());
       else if (a == "--terra-words-minimum") options.terraWordsMinimum = std::stoi(value());
       else if (a == "--corpus-over-terra-words") options.corpusOverTerraWords = std::stod(value());
       else if (a == "--terra-words-first") options.cedictWordsFirst = false;
