@@ -214,6 +214,10 @@ class Generator {
         Syllable tw = Taiwan(e.text[i], syl[i], &cedictNotes_);
         const Syllable* d = Default(e.text[i]);
         if (d && *d == tw) syl[i] = tw;
+        // A default the Taiwan rules moved off the corpus' reading takes
+        // CC-CEDICT's words along (流血 liú xiě, 血糖 xiě táng).
+        auto m = moved_.find(e.text[i]);
+        if (opt_.cedictWordsFollowMoved && m != moved_.end() && syl[i] == m->second.first) syl[i] = m->second.second;
       }
       AddVariant(e.text, std::move(syl), -1, opt_.cedictWordsFirst ? 1 : 2);
     }
@@ -286,10 +290,12 @@ class Generator {
           if (!top || uses(s) > uses(*top)) top = &s;
         if (opt_.taiwanValueOverCorpus && r.mandarin.size() == 2 && r.mandarin.back() != r.mandarin.front() &&
             corpus(r.mandarin.back()) == 0) {
+          moved_[cp] = {*r.def, r.mandarin.back()};
           r.def = r.mandarin.back();
         } else if (opt_.terraWordsOverCorpus > 0 && r.def && top && *top != *r.def && r.def->tone != 0 &&
                    uses(*top) >= opt_.terraWordsMinimum && uses(*top) >= opt_.terraWordsOverCorpus * uses(*r.def) &&
                    corpus(*r.def) < opt_.corpusOverTerraWords * corpus(*top)) {
+          moved_[cp] = {*r.def, *top};
           r.def = *top;
         }
       }
@@ -716,7 +722,8 @@ class Generator {
   std::map<Text, std::vector<Variant>> variants_;
   std::vector<Word> reference_;
   std::vector<std::size_t> kept_;
-  std::set<char32_t> keyedDefaults_;  // characters whose default reading is listed twice
+  std::set<char32_t> keyedDefaults_;
+  std::map<char32_t, std::pair<Syllable, Syllable>> moved_;  // Taiwan defaults moved off the corpus' reading: from, to  // characters whose default reading is listed twice
   Counts counts_;
 };
 

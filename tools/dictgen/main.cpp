@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
       else if (a == "--attested-ties") options.attestedTies = true;
       else if (a == "--no-attested-ties") options.attestedTies = false;
       else if (a == "--no-attested-full-tones") options.attestedFullTones = false;
+      else if (a == "--no-cedict-follows-moved") options.cedictWordsFollowMoved = false;
       else if (a == "--rare-ending-ratio") options.rareEndingRatio = std::stod(value());
       else if (a == "--terra-words-minimum") options.terraWordsMinimum = std::stoi(value());
       else if (a == "--corpus-over-terra-words") options.corpusOverTerraWords = std::stod(value());
