@@ -91,7 +91,7 @@ struct Options {
   bool wordsFollowNotes = true;    // Terra's words take a character note's Taiwan reading where it is the default
   bool keyFirstCharacters = true;  // list default readings twice where longer words need a key
   bool keyInnerCharacters = true;  // ... also for a character inside a source word, not only its first
-  double rowsPerSyllable = 10;     // the most word rows a new key may add per source syllable it puts right
+  double rowsPerSyllable = 30;     // the most word rows a new key may add per source syllable it puts right
 
   // CC-CEDICT's reading of a word before Terra's (the mainland's choice).
   bool cedictWordsFirst = false;
