@@ -360,23 +360,20 @@ class Generator {
       int bestRank = 3;
       for (const Variant& v : vs) bestRank = std::min(bestRank, v.rank);
       const Variant* pick = nullptr;
-      auto attested = [&](const Variant& v) {
-        if (!opt_.attestedWords) return false;
+      // CC-CEDICT (or a Taiwan note) gives the variant's reading as well.
+      auto cedictGives = [&](const Variant& v) {
         return std::any_of(vs.begin(), vs.end(), [&](const Variant& o) {
           return o.rank != v.rank && o.rank != terraRank && o.syllables == v.syllables;
         });
       };
+      auto attested = [&](const Variant& v) { return opt_.attestedWords && cedictGives(v); };
       auto neutral = [&](const Variant& v) {
         return opt_.neutralWords &&
                std::any_of(v.syllables.begin(), v.syllables.end(), [](const Syllable& s) { return s.tone == 0; });
       };
       // Taiwan: agreement with the defaults first; between variants that
       // agree as well, the one CC-CEDICT also gives (什麼 shén me, not shé me).
-      auto attestedOnTies = [&](const Variant& v) {
-        return opt_.attestedTies && std::any_of(vs.begin(), vs.end(), [&](const Variant& o) {
-                 return o.rank != v.rank && o.rank != terraRank && o.syllables == v.syllables;
-               });
-      };
+      auto attestedOnTies = [&](const Variant& v) { return opt_.attestedTies && cedictGives(v); };
       // Taiwan: where Terra's readings of a word part on full tones (睡覺
       // shuì jiào or shuì jué), the one CC-CEDICT gives wins over agreement
       // with the defaults; where they part only on a neutral tone (頭髮
