@@ -239,9 +239,11 @@ class Generator {
                                         : r.mandarin.size() == 2 && r.mandarin.back() == s;
       const bool unihanValue = r.mandarin.size() == 1 && r.mandarin.front() == s;
       const int used = count(r.cedictUse, s);
+      if (opt_.tieBreak == Options::TieBreak::CedictUse && opt_.usesBeforeUnihan)
+        return std::make_tuple(r.taiwanNote == s, used, int(taiwanValue), unihanValue, count(r.wordUse, s));
       if (opt_.tieBreak == Options::TieBreak::CedictUse)
-        return std::make_tuple(r.taiwanNote == s, taiwanValue, used, unihanValue, count(r.wordUse, s));
-      return std::make_tuple(r.taiwanNote == s, taiwanValue || unihanValue, 0, false, used);
+        return std::make_tuple(r.taiwanNote == s, int(taiwanValue), used, unihanValue, count(r.wordUse, s));
+      return std::make_tuple(r.taiwanNote == s, int(taiwanValue || unihanValue), 0, false, used);
     };
     const Syllable* pick = nullptr;
     for (const auto& [s, w] : r.terra) {

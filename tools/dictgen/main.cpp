@@ -47,7 +47,8 @@ int Usage() {
                "       [--attested-words] [--no-attested-words] [--neutral-words] [--no-neutral-words] [--drop-names]\n"
                "       [--terra-majority PERCENT] [--terra-words-first] [--no-terra-word-notes] [--rows-per-syllable N]\n"
                "       [--taiwan-value-over-corpus] [--no-taiwan-value-over-corpus] [--attested-ties] [--no-attested-ties] [--no-attested-full-tones] [--rare-ending-ratio RATIO (0: off)]\n"
-               "       [--terra-words-over-corpus RATIO (0: off)] [--terra-words-minimum N] [--corpus-over-terra-words RATIO]\n";
+               "       [--terra-words-over-corpus RATIO (0: off)] [--terra-words-minimum N] [--corpus-over-terra-words RATIO]\n"
+               "       [--uses-before-unihan] [--no-uses-before-unihan]\n";
   return 2;
 }
 
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
       else if (a == "--no-attested-words") options.attestedWords = false;
       else if (a == "--attested-words") options.attestedWords = true;
       else if (a == "--drop-names") options.dropNames = true;
+      else if (a == "--uses-before-unihan") options.usesBeforeUnihan = true;
+      else if (a == "--no-uses-before-unihan") options.usesBeforeUnihan = false;
       else if (a == "--neutral-words") options.neutralWords = true;
       else if (a == "--no-neutral-words") options.neutralWords = false;
       else if (a == "--char-notes") {
