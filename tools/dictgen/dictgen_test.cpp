@@ -43,6 +43,8 @@ constexpr const char* kTerra =
     "頭\ttou2\n髮\tfa3\n頭髮\ttou2 fa3\n頭髮\ttou2 fa5\n"
     "老\tlao3\n爺\tye2\n老爺\tlao3 ye5\n爺爺\tye2 ye5\n老爺爺\tlao3 ye2 ye5\n"
     "翟\tdi2\n翟\tzhai2\n"
+    "卷\tjuan3\n卷\tjuan4\n試\tshi4\n試卷\tshi4 juan4\n起\tqi3\n曲\tqu1\n"
+    "綜\tzong1\t90%\n綜\tzong4\t10%\n合\the2\n"
     "到\tdao4\n了\tle5\t95%\n了\tliao3\t5%\n首\tshou3\n首都\tshou3 du1\n流\tliu2\n";
 
 // Ten Terra words of each: Taiwan's words read 載 zài, 都 dū and 血 xiě.
@@ -98,14 +100,22 @@ constexpr const char* kCedict =
     "[\"流血\",\"流血\",\"liu2 xue4\",[\"to bleed\"],[],[]],"
     "[\"翟\",\"翟\",\"di2\",[\"long-tail pheasant\"],[],[]],"
     "[\"翟\",\"翟\",\"Zhai2\",[\"surname Zhai\"],[],[]],"
-    "[\"翟方\",\"翟方\",\"Zhai2 Fang1\",[\"a name\"],[],[]]"
+    "[\"翟方\",\"翟方\",\"Zhai2 Fang1\",[\"a name\"],[],[]],"
+    "[\"卷起\",\"卷起\",\"juan3 qi3\",[\"to roll up\"],[],[]],"
+    "[\"卷曲\",\"卷曲\",\"juan3 qu1\",[\"curly\"],[],[]],"
+    "[\"綜\",\"综\",\"zong1\",[\"to sum up\",\"Taiwan pr. [zong4]\"],[],[]],"
+    "[\"綜合\",\"综合\",\"zong1 he2\",[\"comprehensive\"],[],[]]"
     "]};\n";
+
+// jieba's format: running text uses 試卷 far more often than 卷起 or 卷曲.
+constexpr const char* kFrequencies = "試卷 5000 n\n卷起 10 v\n卷曲 12 a\n";
 
 Sources FixtureSources() {
   Sources s;
   s.terra = ReadTerra(kTerra + TerraWords());
   s.unihan = ReadUnihan(kUnihan);
   s.cedict = ReadCedictJs(kCedict);
+  s.frequencies = ReadWordFrequencies(kFrequencies);
   return s;
 }
 
@@ -157,7 +167,9 @@ TEST(Dictgen, ReadingsOfEachStandard) {
       {"流血", "liu2 xie3", "liu2 xue4", "Taiwan: CC-CEDICT's words follow the moved default"},
       {"垃圾", "le4 se4", "la1 ji1", "a word's Taiwan note"},
       {"便宜", "pian2 yi5", "pian2 yi5", "a word only CC-CEDICT gives"},
-      {"翟", "zhai2", "zhai2", "of Terra's equal readings the one CC-CEDICT's words use, before kMandarin's"},
+      {"翟", "zhai2", "di2", "Taiwan: CC-CEDICT's word use before kMandarin's only value; the mainland: after"},
+      {"卷", "juan4", "juan4", "of Terra's equal readings the one running text's words use most"},
+      {"綜合", "zong4 he2", "zong1 he2", "Taiwan: a character's note holds against Terra's percentages, in words too"},
       {"誰", "shei2", "shui2", "Unihan's Taiwan value, which the mainland corpus never counts"},
       {"載", "zai4", "zai4", "Taiwan: Terra's words outvote its percentages and a close corpus count"},
       {"都", "dou1", "dou1", "the corpus' count of the function word outweighs Terra's words (首都)"},
@@ -252,6 +264,18 @@ TEST(Dictgen, CedictDataErrorsAreReported) {
   EXPECT_TRUE(d.entries[0].properNoun);
   ASSERT_TRUE(d.entries[1].taiwan);
   EXPECT_EQ((*d.entries[1].taiwan)[0].Key(), "hang4");
+}
+
+// Rows that are not a word and a count are skipped, not fatal; the
+// Simplified and Traditional rows of one word carry one count.
+TEST(Dictgen, WordFrequencyRows) {
+  const WordFrequencies f = ReadWordFrequencies(
+      "知道 42780 v\r\n長大 1498 ns\n长大 1498 ns\n\n沒有數字 n\n負數 -3 n\n\xff\xfe 5 x\n尾 7");
+  EXPECT_EQ(f.skipped, 3u);
+  ASSERT_EQ(f.count.size(), 4u);
+  EXPECT_EQ(f.count.at(U"知道"), 42780);
+  EXPECT_EQ(f.count.at(U"長大"), 1498);
+  EXPECT_EQ(f.count.at(U"尾"), 7);
 }
 
 }  // namespace

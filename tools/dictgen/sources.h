@@ -57,6 +57,15 @@ struct CedictDict {
 };
 CedictDict ReadCedictJs(std::string_view text);
 
+// A segmenter's word list with frequencies ("word count [part of speech]"
+// per line, as jieba's dict.txt.big): how often running text uses a word.
+// Rows that are not a word and a count are skipped and counted.
+struct WordFrequencies {
+  std::map<std::u32string, double> count;
+  std::size_t skipped = 0;
+};
+WordFrequencies ReadWordFrequencies(std::string_view text);
+
 // The whole text of a bzip2 file (Unihan_Readings.txt.bz2); throws
 // std::runtime_error naming the file when it is missing, not bzip2, damaged
 // or cut off before the stream's end.
