@@ -266,10 +266,10 @@ class Generator {
     for (const auto& [s, w] : r.terra) best = std::max(best, std::max(w, 0.0));
     // Among Terra's readings of the highest weight: one that CC-CEDICT
     // gives as Taiwan's, then the one running text's words use most (as the
-    // word frequencies count them), then Unihan's Taiwan value, then the one
-    // most CC-CEDICT words use, then Unihan's only value, then the one most
-    // Terra words use, then Terra's order. The mainland puts CC-CEDICT's use
-    // before Unihan's value.
+    // word frequencies count them), then Unihan's Taiwan value (for the
+    // mainland its first value), then the one most CC-CEDICT words use, then
+    // Unihan's only value, then the one most Terra words use, then Terra's
+    // order. usesBeforeUnihan puts CC-CEDICT's use before Unihan's values.
     auto count = [](const std::map<Syllable, int>& m, const Syllable& s) {
       auto it = m.find(s);
       return it == m.end() ? 0 : it->second;

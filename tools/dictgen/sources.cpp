@@ -171,28 +171,20 @@ std::map<char32_t, UnihanReadings> ReadUnihan(std::string_view text) {
 
 WordFrequencies ReadWordFrequencies(std::string_view text) {
   WordFrequencies out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (std::string_view line : Lines(text)) {
     if (line.empty()) continue;
-    const std::size_t sp = line.find(' ');
-    std::optional<std::u32string> word;
-    if (sp != std::string_view::npos && sp > 0 && tonestaff::IsValidUtf8(line.substr(0, sp)))
-      word = tonestaff::DecodeUtf8(line.substr(0, sp));
-    std::string_view rest = sp == std::string_view::npos ? std::string_view() : line.substr(sp + 1);
-    const std::size_t sp2 = rest.find(' ');
-    std::string_view num = rest.substr(0, sp2);
-    double n = 0;
-    const auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
-    if (!word || word->empty() || num.empty() || ec != std::errc() || ptr != num.data() + num.size() || n < 0) {
+    const std::vector<std::string_view> fields = Split(line, ' ');
+    double n = -1;
+    if (fields.size() >= 2) {
+      const std::string_view num = fields[1];
+      const auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
+      if (ec != std::errc() || ptr != num.data() + num.size()) n = -1;
+    }
+    if (n < 0 || fields[0].empty() || !tonestaff::IsValidUtf8(fields[0])) {
       ++out.skipped;
       continue;
     }
-    double& slot = out.count[*word];
+    double& slot = out.count[tonestaff::DecodeUtf8(fields[0])];
     slot = std::max(slot, n);  // the Simplified and Traditional rows of a word carry one count
   }
   return out;
