@@ -49,7 +49,8 @@ int Usage() {
                "       [--terra-majority PERCENT] [--terra-words-first] [--no-terra-word-notes] [--rows-per-syllable N]\n"
                "       [--taiwan-value-over-corpus] [--no-taiwan-value-over-corpus] [--attested-ties] [--no-attested-ties] [--no-attested-full-tones] [--rare-ending-ratio RATIO (0: off)]\n"
                "       [--terra-words-over-corpus RATIO (0: off)] [--terra-words-minimum N] [--corpus-over-terra-words RATIO]\n"
-               "       [--uses-before-unihan] [--no-uses-before-unihan] [--frequencies dict.txt.big] [--no-frequency-ties]\n";
+               "       [--uses-before-unihan] [--no-uses-before-unihan] [--frequencies dict.txt.big] [--no-frequency-ties]\n"
+               "       [--frequency-weight K (0: off)] [--[no-]full-tones-in-cedict-words] [--[no-]attested-full-over-neutral]\n";
   return 2;
 }
 
@@ -72,6 +73,11 @@ int main(int argc, char** argv) {
       else if (a == "--frequencies") frequencies = value();
       else if (a == "--frequency-ties") options.frequencyTies = true;
       else if (a == "--no-frequency-ties") options.frequencyTies = false;
+      else if (a == "--frequency-weight") options.frequencyWeight = std::stod(value());
+      else if (a == "--full-tones-in-cedict-words") options.fullTonesInCedictWords = true;
+      else if (a == "--no-full-tones-in-cedict-words") options.fullTonesInCedictWords = false;
+      else if (a == "--attested-full-over-neutral") options.attestedFullOverNeutral = true;
+      else if (a == "--no-attested-full-over-neutral") options.attestedFullOverNeutral = false;
       else if (a == "--opencc-config") openccConfig = value();
       else if (a == "--out") out = value();
       else if (a == "--standard") {

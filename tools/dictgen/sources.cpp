@@ -224,7 +224,10 @@ CedictDict ReadCedictJs(std::string_view text) {
     e.properNoun = std::isupper(static_cast<unsigned char>(pinyin.front()));
     const nlohmann::json& defs = row[3];
     auto check = [&](const nlohmann::json& d) {
-      if (d.is_string() && !e.taiwan) e.taiwan = TaiwanNote(d.get_ref<const std::string&>(), e.text.size());
+      if (!d.is_string()) return;
+      const std::string& text = d.get_ref<const std::string&>();
+      if (!e.taiwan) e.taiwan = TaiwanNote(text, e.text.size());
+      if (text.find("particle") != std::string::npos) e.particle = true;
     };
     if (defs.is_array())
       for (const nlohmann::json& d : defs) check(d);

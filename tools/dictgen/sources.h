@@ -50,6 +50,7 @@ struct CedictEntry {
   std::vector<Syllable> syllables;
   std::optional<std::vector<Syllable>> taiwan;
   bool properNoun = false;  // pinyin written with a capital (names, places)
+  bool particle = false;    // a definition names it a particle (得 de "structural particle")
 };
 struct CedictDict {
   std::vector<CedictEntry> entries;
