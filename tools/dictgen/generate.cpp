@@ -229,6 +229,28 @@ class Generator {
     }
   }
 
+  // A two-character word that running text mostly meets as the end of one
+  // word and the start of the next: as often as a word ends in its first
+  // character and the next starts with its second, the counts taken as
+  // independent, against its own count.
+  bool MostlyCrossing(const Text& text) {
+    if (text.size() != 2 || !src_.frequencies) return false;
+    if (wordsEnding_.empty()) {
+      for (const auto& [w, f] : src_.frequencies->count) {
+        if (w.empty()) continue;
+        wordsEnding_[w.back()] += f;
+        wordsStarting_[w.front()] += f;
+        allWords_ += f;
+      }
+    }
+    auto get = [](const std::map<char32_t, double>& m, char32_t c) {
+      auto it = m.find(c);
+      return it == m.end() ? 0.0 : it->second;
+    };
+    const double crossing = get(wordsEnding_, text[0]) * get(wordsStarting_, text[1]) / std::max(allWords_, 1.0);
+    return crossing > opt_.crossingRatio * (Frequency(text) + 1);
+  }
+
   // How often running text uses a word; 0 where the list does not have it.
   double Frequency(const Text& text) const {
     auto f = src_.frequencies->count.find(text);
@@ -482,7 +504,7 @@ class Generator {
       if (opt_.rareEndingRatio > 0 && EndsInRareReading(text, syl)) {
         const bool terra = std::any_of(vs.begin(), vs.end(), [&](const Variant& v) { return v.rank == terraRank; });
         const bool cedict = std::any_of(vs.begin(), vs.end(), [&](const Variant& v) { return v.rank != terraRank; });
-        if (!(terra && cedict)) continue;
+        if (!(terra && cedict) && (opt_.crossingRatio <= 0 || MostlyCrossing(text))) continue;
       }
       // Terra's words, like CC-CEDICT's, read a character the way a note
       // gives for Taiwan where that reading is the character's default.
@@ -804,6 +826,8 @@ class Generator {
   const Conversions& conv_;
   const Options& opt_;
   Notes notes_, cedictNotes_;
+  std::map<char32_t, double> wordsEnding_, wordsStarting_;
+  double allWords_ = 0;
   std::size_t variantOrder_ = 0;
   std::map<char32_t, CharReadings> chars_;
   std::map<char32_t, std::string> big5_;
