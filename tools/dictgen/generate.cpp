@@ -75,6 +75,7 @@ class Generator {
     CollectCharacters();
     CollectWordVariants();
     CountTextUse();
+    CountWordEdges();
     ChooseDefaults();
     CollectCedictWords();
     ChooseWords();
@@ -229,20 +230,24 @@ class Generator {
     }
   }
 
-  // A two-character word that running text mostly meets as the end of one
-  // word and the start of the next: as often as a word ends in its first
-  // character and the next starts with its second, the counts taken as
-  // independent, against its own count.
-  bool MostlyCrossing(const Text& text) {
-    if (text.size() != 2 || !src_.frequencies) return false;
-    if (wordsEnding_.empty()) {
-      for (const auto& [w, f] : src_.frequencies->count) {
-        if (w.empty()) continue;
-        wordsEnding_[w.back()] += f;
-        wordsStarting_[w.front()] += f;
-        allWords_ += f;
-      }
+  // How many counted words end in each character and start with each.
+  void CountWordEdges() {
+    if (!src_.frequencies) return;
+    for (const auto& [w, f] : src_.frequencies->count) {
+      if (w.empty()) continue;
+      wordsEnding_[w.back()] += f;
+      wordsStarting_[w.front()] += f;
+      allWords_ += f;
     }
+  }
+
+  // A two-character word that running text meets more often across two
+  // words than as one: the count of the words ending in its first character
+  // times that of the words starting with its second, over the count of all
+  // words (as if the two were independent), against crossingRatio times its
+  // own count + 1.
+  bool MostlyCrossing(const Text& text) const {
+    if (text.size() != 2 || !src_.frequencies) return false;
     auto get = [](const std::map<char32_t, double>& m, char32_t c) {
       auto it = m.find(c);
       return it == m.end() ? 0.0 : it->second;
@@ -298,10 +303,11 @@ class Generator {
 
   // Terra has the word, or its Taiwan standard form.
   bool InTerra(const Text& text) const {
+    const int terra = opt_.cedictWordsFirst ? 2 : 1;
     auto has = [&](const Text& t) {
       auto it = variants_.find(t);
       return it != variants_.end() &&
-             std::any_of(it->second.begin(), it->second.end(), [&](const Variant& v) { return v.rank == 1; });
+             std::any_of(it->second.begin(), it->second.end(), [&](const Variant& v) { return v.rank == terra; });
     };
     return has(text) || has(conv_.toTaiwan(text));
   }
