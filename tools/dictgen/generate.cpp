@@ -197,8 +197,21 @@ class Generator {
     for (const Entry& e : src_.terra.phrases) {
       std::vector<Syllable> syl = Taiwan(e.text, e.syllables);
       for (std::size_t i = 0; i < e.text.size(); ++i) ++chars_[e.text[i]].wordUse[syl[i]];
-      AddVariant(e.text, std::move(syl), e.weight, opt_.cedictWordsFirst ? 2 : 1);
+      AddVariant(e.text, std::move(syl), e.weight, TerraRank());
     }
+  }
+
+  // Word variants rank by source: a Taiwan note 0, then Terra's and
+  // CC-CEDICT's in the standard's order.
+  int TerraRank() const { return opt_.cedictWordsFirst ? 2 : 1; }
+  int CedictRank() const { return opt_.cedictWordsFirst ? 1 : 2; }
+
+  // A CC-CEDICT word's reading with the character notes applied and 一 and
+  // 不 in their spoken tones.
+  std::vector<Syllable> CedictReading(const CedictEntry& e) const {
+    std::vector<Syllable> syl = Taiwan(e.text, e.syllables);
+    ApplySandhi(e.text, syl);
+    return syl;
   }
 
   // How often running text reads each character each way: every source
@@ -214,8 +227,7 @@ class Generator {
     if (src_.cedict)
       for (const CedictEntry& e : src_.cedict->entries)
         if (e.text.size() > 1) {
-          std::vector<Syllable> syl = Taiwan(e.text, e.syllables);
-          ApplySandhi(e.text, syl);
+          const std::vector<Syllable> syl = CedictReading(e);
           readings[e.text].push_back(syl);
           Text tw = conv_.toTaiwan(e.text);
           if (tw != e.text && tw.size() == e.text.size()) readings[tw].push_back(syl);
@@ -232,7 +244,7 @@ class Generator {
 
   // How many counted words end in each character and start with each.
   void CountWordEdges() {
-    if (!src_.frequencies) return;
+    if (!src_.frequencies || opt_.crossingRatio <= 0) return;
     for (const auto& [w, f] : src_.frequencies->count) {
       if (w.empty()) continue;
       wordsEnding_[w.back()] += f;
@@ -275,8 +287,7 @@ class Generator {
         AddVariant(e.text, std::move(tw), -1, 0);
       }
       if (!opt_.cedictPhrases) continue;
-      std::vector<Syllable> syl = Taiwan(e.text, e.syllables);
-      ApplySandhi(e.text, syl);
+      std::vector<Syllable> syl = CedictReading(e);
       for (std::size_t i = 0; i < e.text.size(); ++i) {
         Syllable tw = Taiwan(e.text[i], syl[i], &cedictNotes_);
         const Syllable* d = Default(e.text[i]);
@@ -292,7 +303,7 @@ class Generator {
           if (syl[i].tone == 0 && d && d->letters == syl[i].letters) syl[i] = *d;
         }
       }
-      AddVariant(e.text, std::move(syl), -1, opt_.cedictWordsFirst ? 1 : 2);
+      AddVariant(e.text, std::move(syl), -1, CedictRank());
     }
   }
 
@@ -303,11 +314,10 @@ class Generator {
 
   // Terra has the word, or its Taiwan standard form.
   bool InTerra(const Text& text) const {
-    const int terra = opt_.cedictWordsFirst ? 2 : 1;
     auto has = [&](const Text& t) {
       auto it = variants_.find(t);
       return it != variants_.end() &&
-             std::any_of(it->second.begin(), it->second.end(), [&](const Variant& v) { return v.rank == terra; });
+             std::any_of(it->second.begin(), it->second.end(), [&](const Variant& v) { return v.rank == TerraRank(); });
     };
     return has(text) || has(conv_.toTaiwan(text));
   }
@@ -448,7 +458,7 @@ class Generator {
     if (src_.cedict && opt_.dropNames)
       for (const CedictEntry& e : src_.cedict->entries)
         if (e.text.size() > 1) (e.properNoun ? names : common).insert(e.text);
-    const int terraRank = opt_.cedictWordsFirst ? 2 : 1;
+    const int terraRank = TerraRank();
     for (auto& [text, vs] : variants_) {
       bool big5 = true;
       for (char32_t c : text) big5 = big5 && Big5(c) && Default(c);
