@@ -50,7 +50,8 @@ int Usage() {
                "       [--taiwan-value-over-corpus] [--no-taiwan-value-over-corpus] [--attested-ties] [--no-attested-ties] [--no-attested-full-tones] [--rare-ending-ratio RATIO (0: off)]\n"
                "       [--terra-words-over-corpus RATIO (0: off)] [--terra-words-minimum N] [--corpus-over-terra-words RATIO]\n"
                "       [--uses-before-unihan] [--no-uses-before-unihan] [--frequencies dict.txt.big] [--no-frequency-ties]\n"
-               "       [--frequency-weight K (0: off)] [--[no-]full-tones-in-cedict-words] [--[no-]attested-full-over-neutral] [--crossing-ratio R (0: off)]\n";
+               "       [--frequency-weight K (0: off)] [--[no-]full-tones-in-cedict-words] [--[no-]attested-full-over-neutral]\n"
+               "       [--[no-]corpus-bound-ties] [--crossing-ratio R (0: off)]\n";
   return 2;
 }
 
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
       else if (a == "--no-full-tones-in-cedict-words") options.fullTonesInCedictWords = false;
       else if (a == "--attested-full-over-neutral") options.attestedFullOverNeutral = true;
       else if (a == "--no-attested-full-over-neutral") options.attestedFullOverNeutral = false;
+      else if (a == "--corpus-bound-ties") options.corpusBoundTies = true;
+      else if (a == "--no-corpus-bound-ties") options.corpusBoundTies = false;
       else if (a == "--crossing-ratio") options.crossingRatio = std::stod(value());
       else if (a == "--opencc-config") openccConfig = value();
       else if (a == "--out") out = value();
