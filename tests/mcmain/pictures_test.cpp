@@ -171,9 +171,15 @@ TEST(TonePictures, NotesFollowEachTonesContour) {
   // levels apart always higher.
   for (const auto& [a, ya] : heights) {
     for (const auto& [b, yb] : heights) {
-      if (a == b) EXPECT_EQ(ya, yb) << "level " << a;
-      if (a > b) EXPECT_LE(ya, yb) << "level " << a << " against " << b;
-      if (a >= b + 2) EXPECT_LT(ya, yb) << "level " << a << " against " << b;
+      if (a == b) {
+        EXPECT_EQ(ya, yb) << "level " << a;
+      }
+      if (a > b) {
+        EXPECT_LE(ya, yb) << "level " << a << " against " << b;
+      }
+      if (a >= b + 2) {
+        EXPECT_LT(ya, yb) << "level " << a << " against " << b;
+      }
     }
   }
 }
