@@ -135,15 +135,6 @@ QRect InkBox(const QImage& strip, int slot) {
   return box;
 }
 
-// The height of the ink in a band of columns of the box.
-int InkHeight(const QImage& strip, int left, int right) {
-  int top = strip.height(), bottom = -1;
-  for (int y = 0; y < strip.height(); ++y)
-    for (int x = left; x <= right; ++x)
-      if (testing::IsInk(strip.pixel(x, y))) top = std::min(top, y), bottom = std::max(bottom, y);
-  return bottom < top ? 0 : bottom - top + 1;
-}
-
 TEST_F(LearnerTest, ZhuyinInTheStripByPixels) {
   MainWindow w;
   Type(w, Q("媽馬嗎"));  // ma1 ma3 ma (neutral)
