@@ -50,7 +50,8 @@ constexpr const char* kTerra =
     "吩\tfen1\n咐\tfu4\n瓜\tgua1\n子\tzi3\n子\tzi5\n瓜子\tgua1 zi3\n瓜子\tgua1 zi5\n"
     "過\tguo4\n得\tde2\n得\tde5\n過得\tguo4 de2\n過得\tguo4 de5\n"
     "孝\txiao4\n行\txing2\n行\txing4\n孝行\txiao4 xing4\n"
-    "大\tda4\t99%\n大\tdai4\t1%\n夫\tfu1\t99%\n夫\tfu2\t1%\n大夫\tda4 fu1\n大夫\tdai4 fu5\n";
+    "大\tda4\t99%\n大\tdai4\t1%\n夫\tfu1\t99%\n夫\tfu2\t1%\n大夫\tda4 fu1\n大夫\tdai4 fu5\n"
+    "熟\tshu2\n成\tcheng2\n悉\txi1\n熟悉\tshu2 xi1\n露\tlu4\n";
 
 // Ten Terra words of each: Taiwan's words read 載 zài, 都 dū and 血 xiě.
 std::string TerraWords() {
@@ -124,7 +125,10 @@ constexpr const char* kCedict =
     "[\"得\",\"得\",\"de5\",[\"structural particle\"],[],[]],"
     "[\"過得\",\"过得\",\"guo4 de2\",[\"how are you getting on?\"],[],[]],"
     "[\"大夫\",\"大夫\",\"da4 fu1\",[\"senior official\"],[],[]],"
-    "[\"大夫\",\"大夫\",\"dai4 fu5\",[\"doctor\"],[],[]]"
+    "[\"大夫\",\"大夫\",\"dai4 fu5\",[\"doctor\"],[],[]],"
+    "[\"熟\",\"熟\",\"shu2\",[\"ripe\",\"also pr. [shou2]\"],[],[]],"
+    "[\"成熟\",\"成熟\",\"cheng2 shu2\",[\"mature\",\"Taiwan pr. [cheng2shou2]\"],[],[]],"
+    "[\"露\",\"露\",\"lu4\",[\"dew\",\"also pr. [lou4]\"],[],[]]"
     "]};\n";
 
 // jieba's format: running text uses 試卷 far more often than 卷起 or 卷曲,
@@ -197,6 +201,8 @@ TEST(Dictgen, ReadingsOfEachStandard) {
       {"翟", "zhai2", "di2", "Taiwan: CC-CEDICT's word use before kMandarin's only value; the mainland: after"},
       {"卷", "juan4", "juan4", "of Terra's equal readings the one running text's words use most"},
       {"綜合", "zong4 he2", "zong1 he2", "Taiwan: a character's note holds against Terra's percentages, in words too"},
+      {"熟悉", "shou2 xi1", "shu2 xi1", "Taiwan: an \"also pr.\" reading that a word's Taiwan note confirms is the character's"},
+      {"露", "lu4", "lu4", "... but not one that no note confirms"},
       {"誰", "shei2", "shui2", "Unihan's Taiwan value, which the mainland corpus never counts"},
       {"載", "zai4", "zai4", "Taiwan: Terra's words outvote its percentages and a close corpus count"},
       {"都", "dou1", "dou1", "the corpus' count of the function word outweighs Terra's words (首都)"},
@@ -287,12 +293,16 @@ TEST(Dictgen, CedictDataErrorsAreReported) {
   EXPECT_THROW(ReadCedictJs("export default {\"none\":[]}"), std::runtime_error);
   const CedictDict d = ReadCedictJs(
       "export default {\"all\":[[\"中文\",\"中文\",\"Zhong1 wen2\",\"Chinese\"],[\"x\"],"
-      "[\"行\",\"行\",\"hang2\",[\"row\",\"Taiwan pr. [hang4]\"]]]};");
-  ASSERT_EQ(d.entries.size(), 2u);
+      "[\"行\",\"行\",\"hang2\",[\"row\",\"Taiwan pr. [hang4]\"]],"
+      "[\"熟\",\"熟\",\"shu2\",[\"ripe\",\"also pr. [shou2]\"]]]};");
+  ASSERT_EQ(d.entries.size(), 3u);
   EXPECT_EQ(d.skipped, 1u);
   EXPECT_TRUE(d.entries[0].properNoun);
   ASSERT_TRUE(d.entries[1].taiwan);
   EXPECT_EQ((*d.entries[1].taiwan)[0].Key(), "hang4");
+  EXPECT_FALSE(d.entries[1].also);
+  ASSERT_TRUE(d.entries[2].also);
+  EXPECT_EQ((*d.entries[2].also)[0].Key(), "shou2");
 }
 
 // Rows that are not a word and a count are skipped, not fatal; the

@@ -98,6 +98,26 @@ class Generator {
       cedictNotes_[e.text[0]].emplace(e.syllables[0], (*e.taiwan)[0]);
       if (opt_.charNotes == Options::CharNotes::Full) notes_[e.text[0]].emplace(e.syllables[0], (*e.taiwan)[0]);
     }
+    if (!opt_.confirmedAlsoNotes) return;
+    // A character's "also pr." reading that a word's Taiwan note gives for
+    // it (熟 shú, also shóu; 成熟 Taiwan pr. chéng shóu) is Taiwan's reading
+    // of the character, as if the character had the note itself.
+    std::map<char32_t, std::set<std::pair<Syllable, Syllable>>> also;
+    for (const CedictEntry& e : src_.cedict->entries)
+      if (e.also && e.text.size() == 1 && !e.properNoun) also[e.text[0]].emplace(e.syllables[0], (*e.also)[0]);
+    for (const CedictEntry& e : src_.cedict->entries) {
+      if (!e.taiwan || e.text.size() < 2 || e.properNoun) continue;
+      for (std::size_t i = 0; i < e.text.size(); ++i) {
+        const char32_t c = e.text[i];
+        const Syllable& from = e.syllables[i];
+        const Syllable& to = (*e.taiwan)[i];
+        auto it = also.find(c);
+        if (from == to || it == also.end() || !it->second.count({from, to}) || cedictNotes_[c].count(from)) continue;
+        if (!chars_[c].taiwanNote) chars_[c].taiwanNote = to;
+        cedictNotes_[c].emplace(from, to);
+        if (opt_.charNotes == Options::CharNotes::Full) notes_[c].emplace(from, to);
+      }
+    }
   }
 
   using Notes = std::map<char32_t, std::map<Syllable, Syllable>>;

@@ -51,7 +51,7 @@ int Usage() {
                "       [--terra-words-over-corpus RATIO (0: off)] [--terra-words-minimum N] [--corpus-over-terra-words RATIO]\n"
                "       [--uses-before-unihan] [--no-uses-before-unihan] [--frequencies dict.txt.big] [--no-frequency-ties]\n"
                "       [--frequency-weight K (0: off)] [--[no-]full-tones-in-cedict-words] [--[no-]attested-full-over-neutral]\n"
-               "       [--[no-]corpus-bound-ties] [--crossing-ratio R (0: off)]\n";
+               "       [--[no-]corpus-bound-ties] [--[no-]confirmed-also-notes] [--crossing-ratio R (0: off)]\n";
   return 2;
 }
 
@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
       else if (a == "--no-attested-full-over-neutral") options.attestedFullOverNeutral = false;
       else if (a == "--corpus-bound-ties") options.corpusBoundTies = true;
       else if (a == "--no-corpus-bound-ties") options.corpusBoundTies = false;
+      else if (a == "--confirmed-also-notes") options.confirmedAlsoNotes = true;
+      else if (a == "--no-confirmed-also-notes") options.confirmedAlsoNotes = false;
       else if (a == "--crossing-ratio") options.crossingRatio = std::stod(value());
       else if (a == "--opencc-config") openccConfig = value();
       else if (a == "--out") out = value();

@@ -56,10 +56,10 @@ std::optional<std::vector<Syllable>> SyllablesOfText(std::string_view py, std::s
   return out;
 }
 
-// A definition that is only a Taiwan pronunciation note:
-// "Taiwan pr. [le4 se4]" or "Taiwan pr. [pang2], [bang1]" (the first counts).
-std::optional<std::vector<Syllable>> TaiwanNote(std::string_view def, std::size_t count) {
-  constexpr std::string_view kPrefix = "Taiwan pr. [";
+// A definition that is only a pronunciation note: "Taiwan pr. [le4 se4]",
+// "Taiwan pr. [pang2], [bang1]" (the first counts), "also pr. [shou2]".
+std::optional<std::vector<Syllable>> PronunciationNote(std::string_view def, std::string_view kPrefix,
+                                                       std::size_t count) {
   if (def.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
   std::size_t close = def.find(']');
   std::string_view rest = def.substr(close + 1);
@@ -226,7 +226,8 @@ CedictDict ReadCedictJs(std::string_view text) {
     auto check = [&](const nlohmann::json& d) {
       if (!d.is_string()) return;
       const std::string& text = d.get_ref<const std::string&>();
-      if (!e.taiwan) e.taiwan = TaiwanNote(text, e.text.size());
+      if (!e.taiwan) e.taiwan = PronunciationNote(text, "Taiwan pr. [", e.text.size());
+      if (!e.also) e.also = PronunciationNote(text, "also pr. [", e.text.size());
       if (text.find("particle") != std::string::npos) e.particle = true;
     };
     if (defs.is_array())
