@@ -91,12 +91,15 @@ class Generator {
   // mainland way.
   void CollectTaiwanNotes() {
     if (!src_.cedict || opt_.charNotes == Options::CharNotes::None) return;
+    auto note = [&](char32_t c, const Syllable& from, const Syllable& to) {
+      if (!chars_[c].taiwanNote) chars_[c].taiwanNote = to;
+      cedictNotes_[c].emplace(from, to);
+      if (opt_.charNotes == Options::CharNotes::Full) notes_[c].emplace(from, to);
+    };
     for (const CedictEntry& e : src_.cedict->entries) {
       // A name's note (法 Fa3 in 法國) says nothing about the common word.
       if (!e.taiwan || e.text.size() != 1 || e.properNoun || e.syllables[0] == (*e.taiwan)[0]) continue;
-      if (!chars_[e.text[0]].taiwanNote) chars_[e.text[0]].taiwanNote = (*e.taiwan)[0];
-      cedictNotes_[e.text[0]].emplace(e.syllables[0], (*e.taiwan)[0]);
-      if (opt_.charNotes == Options::CharNotes::Full) notes_[e.text[0]].emplace(e.syllables[0], (*e.taiwan)[0]);
+      note(e.text[0], e.syllables[0], (*e.taiwan)[0]);
     }
     if (!opt_.confirmedAlsoNotes) return;
     // A character's "also pr." reading that a word's Taiwan note gives for
@@ -113,9 +116,7 @@ class Generator {
         const Syllable& to = (*e.taiwan)[i];
         auto it = also.find(c);
         if (from == to || it == also.end() || !it->second.count({from, to}) || cedictNotes_[c].count(from)) continue;
-        if (!chars_[c].taiwanNote) chars_[c].taiwanNote = to;
-        cedictNotes_[c].emplace(from, to);
-        if (opt_.charNotes == Options::CharNotes::Full) notes_[c].emplace(from, to);
+        note(c, from, to);
       }
     }
   }
@@ -403,7 +404,6 @@ class Generator {
       // overwhelming (還 hái, 都 dōu, 給 gěi) or its choice is a particle.
       if (!mainland && opt_.runningText && !r.pinlu.empty()) {
         if (!r.def && !r.terra.empty()) r.def = TerraDefault(r, mainland);
-        auto corpus = [&](const Syllable& s) { return Pinlu(cp, s); };
         auto uses = [&](const Syllable& s) {
           auto it = r.wordUse.find(s);
           return it == r.wordUse.end() ? 0 : it->second;
@@ -412,12 +412,12 @@ class Generator {
         for (const auto& [s, w] : r.terra)
           if (!top || uses(s) > uses(*top)) top = &s;
         if (opt_.taiwanValueOverCorpus && r.mandarin.size() == 2 && r.mandarin.back() != r.mandarin.front() &&
-            corpus(r.mandarin.back()) == 0) {
+            Pinlu(cp, r.mandarin.back()) == 0) {
           moved_[cp] = {*r.def, r.mandarin.back()};
           r.def = r.mandarin.back();
         } else if (opt_.terraWordsOverCorpus > 0 && r.def && top && *top != *r.def && r.def->tone != 0 &&
                    uses(*top) >= opt_.terraWordsMinimum && uses(*top) >= opt_.terraWordsOverCorpus * uses(*r.def) &&
-                   corpus(*r.def) < opt_.corpusOverTerraWords * corpus(*top)) {
+                   Pinlu(cp, *r.def) < opt_.corpusOverTerraWords * Pinlu(cp, *top)) {
           moved_[cp] = {*r.def, *top};
           r.def = *top;
         }

@@ -58,16 +58,16 @@ std::optional<std::vector<Syllable>> SyllablesOfText(std::string_view py, std::s
 
 // A definition that is only a pronunciation note: "Taiwan pr. [le4 se4]",
 // "Taiwan pr. [pang2], [bang1]" (the first counts), "also pr. [shou2]".
-std::optional<std::vector<Syllable>> PronunciationNote(std::string_view def, std::string_view kPrefix,
+std::optional<std::vector<Syllable>> PronunciationNote(std::string_view def, std::string_view prefix,
                                                        std::size_t count) {
-  if (def.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  if (def.substr(0, prefix.size()) != prefix) return std::nullopt;
   std::size_t close = def.find(']');
   std::string_view rest = def.substr(close + 1);
   while (!rest.empty() && (rest.front() == ',' || rest.front() == ' ' || rest.front() == '[' ||
                            rest.front() == ']' || std::isalnum(static_cast<unsigned char>(rest.front()))))
     rest.remove_prefix(1);
   if (!rest.empty()) return std::nullopt;
-  auto syl = SplitNumbered(def.substr(kPrefix.size(), close - kPrefix.size()));
+  auto syl = SplitNumbered(def.substr(prefix.size(), close - prefix.size()));
   if (!syl || syl->size() != count) return std::nullopt;
   return syl;
 }
