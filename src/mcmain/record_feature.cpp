@@ -101,7 +101,7 @@ RecordFeature::RecordFeature(FeatureHost& host) : QObject(&host), host_(host) {
   connect(this, &RecordFeature::startWorker, worker_, &RecordWorker::start);
   connect(this, &RecordFeature::stopWorker, worker_, &RecordWorker::stop);
   connect(worker_, &RecordWorker::level, this, &RecordFeature::onLevel);
-  connect(worker_, &RecordWorker::finished, this, &RecordFeature::onFinished);
+  connect(worker_, &RecordWorker::finished, this, &RecordFeature::finishRecording);
   thread_->start();
 
   QMenu* sound = host_.soundMenu();
@@ -182,7 +182,7 @@ void RecordFeature::setRecording(bool on) {
 
 void RecordFeature::onLevel(double db) { meter_->setValue(std::clamp(static_cast<int>(db + 60), 0, 60)); }
 
-void RecordFeature::onFinished(const RecordResult& result) {
+void RecordFeature::finishRecording(const RecordResult& result) {
   setRecording(false);
   if (!result.error.isEmpty()) {
     host_.showStatus(result.error);

@@ -52,6 +52,8 @@ class RecordFeature : public QObject {
 
   // Draws a result into the slots, as a finished recording does.
   void showResult(const RecordResult& result);
+  // A finished recording: drawn, and a calibration's range kept and saved.
+  void finishRecording(const RecordResult& result);
 
  public slots:
   void toggle();     // start or stop recording the shown line
@@ -66,7 +68,6 @@ class RecordFeature : public QObject {
  private:
   void begin(bool calibrating);
   void onLevel(double db);
-  void onFinished(const RecordResult& result);
   void setRecording(bool on);
 
   FeatureHost& host_;

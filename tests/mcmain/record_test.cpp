@@ -2,6 +2,8 @@
 // Verdicts drawn on the staffs: the learner's contour in the slot's own
 // picture, green when right and red when wrong, with the notes still there.
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
@@ -135,6 +137,28 @@ TEST(RecordFeature, RecordingIsJudgedAgainstTheTonesTheStripShowsAndTheModelSays
   EXPECT_TRUE(window.statusBar()->currentMessage().startsWith(Q("1 of 1 right: 好"))) <<
       window.statusBar()->currentMessage().toStdString();
   EXPECT_TRUE(errors.messages.isEmpty());
+}
+
+// A calibration whose voice file cannot be written says so; "saved" is said
+// only of a file written whole.
+TEST(RecordFeature, AVoiceFileThatCannotBeWrittenIsNotCalledSaved) {
+  RecordedErrors errors;
+  MainWindow window;
+  auto* feature = window.findChild<RecordFeature*>();
+  RecordResult result;
+  result.calibrating = true;
+  result.calibrated = VoiceRange{100, 180};
+  // A directory where the file should be.
+  ASSERT_TRUE(QDir().mkpath(RecordFeature::VoiceFile()));
+  feature->finishRecording(result);
+  EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("could not be saved"))) <<
+      window.statusBar()->currentMessage().toStdString();
+  ASSERT_TRUE(QDir(RecordFeature::VoiceFile()).removeRecursively());
+  feature->finishRecording(result);
+  EXPECT_TRUE(window.statusBar()->currentMessage().endsWith(QStringLiteral("saved"))) <<
+      window.statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(QFile::exists(RecordFeature::VoiceFile()));
+  ASSERT_TRUE(QFile::remove(RecordFeature::VoiceFile()));
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // listen FILE.wav --expect TEXT: which tone each spoken syllable had.
 #include <cmath>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,7 +14,8 @@
 #include "engine/cp950.h"
 #include "engine/judge.h"
 #include "engine/line_session.h"
-#include "engine/pitch.h"
+#include "engine/recording_analysis.h"
+#include "engine/voice_file.h"
 #include "engine/text.h"
 
 namespace tonestaff::cli {
@@ -34,15 +33,9 @@ PageExpectation ExpectedTones(const std::string& utf8, const Tables& tables) {
 }
 
 VoiceRange ReadVoice(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  try {
-    return VoiceRangeFromJson(text.str());
-  } catch (const std::exception& e) {
-    throw std::runtime_error(path + ": " + e.what());
-  }
+  const auto range = ReadVoiceFile(path);
+  if (!range) throw std::runtime_error("cannot open " + path + ": no such file");
+  return *range;
 }
 
 int Listen(const Invocation& inv) {
@@ -55,7 +48,8 @@ int Listen(const Invocation& inv) {
   std::optional<VoiceRange> range;
   if (const auto voice = inv.Value("--voice")) range = ReadVoice(*voice);
 
-  const auto heard = JudgeTones(TrackPitch(ReadSoundForPitch(inv.operands[0])), expected.Tones(), range);
+  const auto heard =
+      AnalyseRecording(ReadSoundForPitch(inv.operands[0]), expected.Tones(), range, /*calibrating=*/false).heard;
 
   if (inv.Flag("--json")) {
     nlohmann::json array = nlohmann::json::array();
