@@ -23,7 +23,7 @@
 #include "mcmain/record_feature.h"
 #include "mcmain/worksheet_document.h"
 #include "engine/line_session.h"
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -31,31 +31,30 @@ namespace {
 // pixel for pixel the window's, with the options of the call.
 int RenderFormPicture(const JudgedPicture& picture) {
   const tonestaff::Standard standard = picture.standard;
-  tonestaff::LineSession* session = nullptr;
-  std::unique_ptr<tonestaff::LineSession> owned;
+  std::optional<tonestaff::LineSession> session;
   auto prepare = [&](TForm1& form) {
     if (standard != tonestaff::Standard::Taiwan) {
       form.SetTableSource([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
     }
     form.Display().painter().SetOptions({picture.zhuyin, false});
     if (picture.s2t) form.InputFilter = [](const QString& typed) { return ConvertS2T(typed); };
-    owned = std::make_unique<tonestaff::LineSession>(form.CurrentTables());
-    session = owned.get();
-    form.SetSession(session);
+    // The session reads the whole line for a later page.
+    session.emplace(form.CurrentTables());
+    form.SetSession(&*session);
   };
-  bool beyond = false;
   auto finish = [&](TForm1& form) {
+    form.SetSession(nullptr);
     if (picture.page > session->PageCount()) {
-      beyond = true;
       std::cerr << "tonestaff: the line has " << session->PageCount() << " page(s), not " << picture.page << '\n';
-    } else if (picture.page > 1) {
+      return false;
+    }
+    if (picture.page > 1) {
       session->SetPage(picture.page - 1);
       form.Display().ShowReadings(session->PageReadings(false));
     }
-    form.SetSession(nullptr);
+    return true;
   };
-  const int status = RenderWindowPicture(picture.file, picture.text, prepare, finish);
-  return beyond ? 1 : status;
+  return RenderWindowPicture(picture.file, picture.text, prepare, finish);
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int RenderWindowPicture(const QString& file, const QString& text, const std::function<void(TForm1&)>& prepare,
-                        const std::function<void(TForm1&)>& finish) {
+                        const std::function<bool(TForm1&)>& finish) {
   // Messages carry the name the program was started by: tonestaff-cli runs
   // this program as itself.
   const std::string program = QFileInfo(QCoreApplication::arguments().value(0)).fileName().toStdString();
@@ -341,13 +341,16 @@ int RenderWindowPicture(const QString& file, const QString& text, const std::fun
     QCoreApplication::processEvents();
     if (prepare) prepare(form);
     Guarded([&form, &text] { form.EnterLine(text); });
-    if (finish) finish(form);
-    QCoreApplication::processEvents();
-    QImageWriter writer(file);
-    if (!writer.write(form.grab().toImage())) {
-      std::cerr << program << ": cannot write " << file.toStdString() << ": " << writer.errorString().toStdString()
-                << '\n';
+    if (finish && !finish(form)) {
       status = 1;
+    } else {
+      QCoreApplication::processEvents();
+      QImageWriter writer(file);
+      if (!writer.write(form.grab().toImage())) {
+        std::cerr << program << ": cannot write " << file.toStdString() << ": " << writer.errorString().toStdString()
+                  << '\n';
+        status = 1;
+      }
     }
   }
   SetErrorReporter({});

@@ -129,7 +129,8 @@ class TForm1 : public QWidget {
 // Shows the window offscreen as it looks after `text` was typed into the input
 // line and Enter pressed, and saves it to `file`. Errors go to standard error.
 // Gives 0 when the picture was written and no error occurred.
-// `prepare` runs on the window before the text is typed, `finish` after Enter.
+// `prepare` runs on the window before the text is typed, `finish` after
+// Enter; when `finish` gives false (it has said why) no picture is written.
 int RenderWindowPicture(const QString& file, const QString& text,
                         const std::function<void(TForm1&)>& prepare = {},
-                        const std::function<void(TForm1&)>& finish = {});
+                        const std::function<bool(TForm1&)>& finish = {});

@@ -43,7 +43,8 @@ const Verb& CalibrateVerb() {
       "                         speaker's pitch range to VOICE.json for listen --voice:\n"
       "                           {\"low_hz\": 82.0, \"high_hz\": 131.0}\n",
       {{"-o", "VOICE.json", "The voice file to write."}},
-      &CalibrateCommand};
+      &CalibrateCommand,
+      0};
   return verb;
 }
 
