@@ -373,6 +373,32 @@ TEST(Cli, WorksheetWritesAPdfOrSaysWhyNot) {
 }
 #endif
 
+// show and annotate start fast: the program a user calls loads no toolkit,
+// sound or conversion library; the calls that need them go to the full
+// program, which answers exactly as before.
+TEST(Cli, TheLightProgramLoadsNoHeavyLibrary) {
+  const std::string ldd = "ldd " + Quote(CLI_PATH) + " 2>&1";
+  FILE* pipe = popen(ldd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string libraries;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) libraries += buffer;
+  pclose(pipe);
+  ASSERT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+  for (const char* heavy : {"libQt6", "libsndfile", "libespeak", "libopencc", "libpulse", "libstdc++"}) {
+    EXPECT_EQ(libraries.find(heavy), std::string::npos) << heavy << " in\n" << libraries;
+  }
+  // Handed over whole: a verb of the full program, --s2t and --help.
+  const CliRun s2t = Cli({"--standard", "tw", "show", "--s2t", "说"});
+  EXPECT_EQ(s2t.status, 0) << s2t.err;
+  EXPECT_EQ(s2t.out.substr(0, s2t.out.find('\n')), "0\t1\t說\tshuo\t1");
+  const CliRun help = Cli({"show", "--help"});
+  EXPECT_NE(help.out.find("listen [OPTIONS]"), std::string::npos) << help.out;
+  const CliRun badSay = Cli({"say", "--fast"});
+  EXPECT_EQ(badSay.status, 2);
+  EXPECT_NE(badSay.err.find("tonestaff-cli: unknown option '--fast' for say"), std::string::npos) << badSay.err;
+}
+
 TEST(Cli, HelpExplainsEveryCommand) {
   const CliRun r = Cli({"--help"});
   EXPECT_EQ(r.status, 0);
