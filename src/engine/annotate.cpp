@@ -52,11 +52,7 @@ class TokenWriter : public SegmentSink {
   }
   void FinishSlots() override {
     if (!spoken_) return;
-    const std::vector<int> tones = SpokenTones(kept_);
-    for (std::size_t k = 0; k < kept_.size(); ++k) {
-      if (tones[k] >= 0) kept_[k].CurTone = tones[k];
-      out_.Add(ReadingToken(kept_[k], spelling_));
-    }
+    for (const ReadingResult& r : WithSpokenTones(kept_)) out_.Add(ReadingToken(r, spelling_));
     kept_.clear();
   }
   std::size_t count() const { return count_; }

@@ -33,9 +33,33 @@ class LineCollector : public SegmentSink {
 
 }  // namespace
 
-std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text) {
+void TeeSink::BeginSlots() {
+  first_.BeginSlots();
+  second_.BeginSlots();
+}
+void TeeSink::ShowSingleRun(std::string_view text) {
+  first_.ShowSingleRun(text);
+  second_.ShowSingleRun(text);
+}
+void TeeSink::ShowWordRun(const CizuRow& row) {
+  first_.ShowWordRun(row);
+  second_.ShowWordRun(row);
+}
+void TeeSink::FinishSlots() {
+  first_.FinishSlots();
+  second_.FinishSlots();
+}
+
+std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text, SegmentSink* display) {
   LineCollector collector(tables);
-  ProcessInput(tables, text, collector);
+  if (display) {
+    // The collector goes first: when a malformed table number stops the walk,
+    // the display has seen no more than the readings collected.
+    TeeSink tee(collector, *display);
+    ProcessInput(tables, text, tee);
+  } else {
+    ProcessInput(tables, text, collector);
+  }
   return collector.Take();
 }
 

@@ -22,6 +22,25 @@ struct CharReading {
 
 // `text` holds double-byte characters only (KeepDoubleByte). One reading per
 // character, in order. Throws ConvertError on a malformed table number.
-std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text);
+//
+// With `display`, the same walk also drives that sink (the window's six
+// slots), segment for segment as ProcessInput would: a typed line is walked
+// once for what the window shows and for everything else. Stages that refine
+// the readings belong after the walk, on the returned vector.
+std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text, SegmentSink* display = nullptr);
+
+// Forwards every segment of a walk to two sinks, `first` before `second`.
+class TeeSink : public SegmentSink {
+ public:
+  TeeSink(SegmentSink& first, SegmentSink& second) : first_(first), second_(second) {}
+  void BeginSlots() override;
+  void ShowSingleRun(std::string_view text) override;
+  void ShowWordRun(const CizuRow& row) override;
+  void FinishSlots() override;
+
+ private:
+  SegmentSink& first_;
+  SegmentSink& second_;
+};
 
 }  // namespace tonestaff

@@ -127,4 +127,13 @@ ToneContour SpokenContour(std::span<const int> spokenTones, std::size_t i) {
   return c;
 }
 
+std::vector<ReadingResult> WithSpokenTones(std::span<const ReadingResult> readings) {
+  const std::vector<int> tones = SpokenTones(readings);
+  std::vector<ReadingResult> out(readings.begin(), readings.end());
+  for (std::size_t k = 0; k < out.size() && k < tones.size(); ++k) {
+    if (out[k].CurTone >= 0 && tones[k] >= 0) out[k].CurTone = tones[k];
+  }
+  return out;
+}
+
 }  // namespace tonestaff

@@ -39,6 +39,12 @@ namespace tonestaff {
 // or -1 where the reading has none (it is a pause for the rules above).
 std::vector<int> SpokenTones(std::span<const ReadingResult> readings);
 
+// The readings with the tone each is said with (SpokenTones of the whole
+// run); a reading without a tone keeps -1. Everything that shows, says or
+// judges spoken tones starts here, so that all of them agree on the run the
+// changes look across.
+std::vector<ReadingResult> WithSpokenTones(std::span<const ReadingResult> readings);
+
 // A pitch contour on Chao's five levels (1 lowest .. 5 highest): the pitch at
 // evenly spaced points through the syllable's voiced part.
 struct ToneContour {

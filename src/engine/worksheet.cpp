@@ -47,12 +47,7 @@ void LayoutLine(const Tables& tables, std::string_view line, std::size_t number,
 
   std::vector<ReadingResult> readings;
   for (auto& r : ReadLine(tables, big5)) readings.push_back(std::move(r.reading));
-  if (spoken) {
-    const std::vector<int> tones = SpokenTones(readings);
-    for (std::size_t k = 0; k < readings.size(); ++k) {
-      if (readings[k].CurTone >= 0 && tones[k] >= 0) readings[k].CurTone = tones[k];
-    }
-  }
+  if (spoken) readings = WithSpokenTones(readings);
   for (std::size_t k = 0; k < readings.size() && k < doubleByteCells.size(); ++k) {
     WorksheetCell& cell = cells[doubleByteCells[k]];
     cell.reading = std::move(readings[k]);

@@ -28,14 +28,11 @@
 #include "engine/cp950.h"
 #include "engine/s2t.h"
 #include "engine/spoken.h"
-#include "mcmain/image_box.h"
-#include "mcmain/main_window.h"
-#include "mcmain/mcmain.h"
+#include "mcmain/feature_host.h"
 
 namespace {
 
 constexpr int kHistoryKept = 200;
-constexpr int kFirstSlotLeft = 21;  // the client area's slots start here
 
 QString FromBig5(std::string_view big5) { return QString::fromStdString(tonestaff::Cp950ToUtf8(big5)); }
 
@@ -64,70 +61,29 @@ QString ConvertS2T(const QString& text) {
 }
 
 
-void LinePages::SetLine(const tonestaff::Tables& tables, const std::string& big5) {
-  line_ = tonestaff::ReadLine(tables, big5);
-  page_ = 0;
-}
-
-std::vector<tonestaff::ReadingResult> LinePages::Readings(bool spoken) const {
-  std::vector<tonestaff::ReadingResult> readings;
-  readings.reserve(line_.size());
-  for (const auto& c : line_) readings.push_back(c.reading);
-  if (spoken) {
-    const std::vector<int> tones = tonestaff::SpokenTones(readings);
-    for (std::size_t k = 0; k < readings.size() && k < tones.size(); ++k) {
-      if (tones[k] >= 0) readings[k].CurTone = tones[k];
-    }
-  }
-  return readings;
-}
-
-void LinePages::Show(TForm1& form, int page, bool spoken) {
-  page_ = std::clamp(page, 0, PageCount() - 1);
-  const auto readings = Readings(spoken);
-  const std::size_t first = static_cast<std::size_t>(page_) * tonestaff::kSlotCount;
-  const std::size_t count = std::min<std::size_t>(tonestaff::kSlotCount, readings.size() - std::min(first, readings.size()));
-  form.Display().ShowReadings(std::span(readings).subspan(std::min(first, readings.size()), count));
-}
-
-const tonestaff::CharReading* LinePages::AtSlot(int slot) const {
-  if (slot < 0 || slot >= tonestaff::kSlotCount) return nullptr;
-  const std::size_t i = static_cast<std::size_t>(page_) * tonestaff::kSlotCount + static_cast<std::size_t>(slot);
-  return i < line_.size() ? &line_[i] : nullptr;
-}
-
-QString ReadingsPopupText(const tonestaff::Tables& tables, const tonestaff::CharReading& c, bool zhuyin) {
-  const QString ch = FromBig5(c.ch);
+QString ReadingsPopupText(const tonestaff::ReadingChoices& choices, bool zhuyin) {
   QStringList readings;
-  const tonestaff::RowList& rows = tables.DanziList();
-  if (const auto first = tables.FirstReadingRow(c.ch)) {
-    for (std::size_t row = *first; row < rows.size(); ++row) {
-      const auto parts = tonestaff::SplitReadingRow(rows[row]);
-      if (parts.ch != c.ch) break;
-      tonestaff::ReadingResult r;
-      r.CurPinyin = parts.pinyin;
-      r.CurTone = tonestaff::ToneCode(parts.mark);
-      const QString token = QString::fromStdString(tonestaff::ReadingToken(r, SpellingOf(zhuyin)));
-      const QString entry = readings.isEmpty() ? QCoreApplication::translate("Learner", "%1 (default)").arg(token) : token;
-      // A reading listed twice is named once.
-      if (readings.isEmpty() || (!readings.contains(token) && !readings.front().startsWith(token + QLatin1Char(' ')))) {
-        readings << entry;
-      }
+  for (const tonestaff::ReadingResult& r : choices.readings) {
+    const QString token = QString::fromStdString(tonestaff::ReadingToken(r, SpellingOf(zhuyin)));
+    // Two readings the spelling writes alike are named once.
+    if (readings.isEmpty()) {
+      readings << QCoreApplication::translate("Learner", "%1 (default)").arg(token);
+    } else if (!readings.contains(token) && !readings.front().startsWith(token + QLatin1Char(' '))) {
+      readings << token;
     }
   }
-  QString text = ch + QStringLiteral(": ") +
+  QString text = FromBig5(choices.ch) + QStringLiteral(": ") +
                  (readings.isEmpty() ? QCoreApplication::translate("Learner", "no reading in the tables") : readings.join(QStringLiteral(" · ")));
-  if (!c.word.empty()) text += QStringLiteral(" — ") + QCoreApplication::translate("Learner", "in %1").arg(FromBig5(c.word));
+  if (!choices.word.empty()) text += QStringLiteral(" — ") + QCoreApplication::translate("Learner", "in %1").arg(FromBig5(choices.word));
   return text;
 }
 
-QString LineWithReadings(const std::vector<tonestaff::ReadingResult>& readings,
-                         const std::vector<tonestaff::CharReading>& line, bool zhuyin) {
+QString LineWithReadings(const std::vector<tonestaff::ReadingResult>& readings, bool zhuyin) {
   QString chars;
   QStringList tokens;
-  for (std::size_t k = 0; k < line.size() && k < readings.size(); ++k) {
-    chars += FromBig5(line[k].ch);
-    tokens << QString::fromStdString(tonestaff::ReadingToken(readings[k], SpellingOf(zhuyin)));
+  for (const tonestaff::ReadingResult& r : readings) {
+    chars += FromBig5(r.CurChar);
+    tokens << QString::fromStdString(tonestaff::ReadingToken(r, SpellingOf(zhuyin)));
   }
   if (chars.isEmpty()) return {};
   return chars + QStringLiteral(" (") + tokens.join(QLatin1Char(' ')) + QLatin1Char(')');
@@ -145,34 +101,32 @@ QStringList LeftOutCharacters(const QString& typed) {
   return out;
 }
 
-void ApplyStripOptions(TForm1& form, const LearnerView& view) {
-  form.Display().painter().SetOptions({view.zhuyin, view.standardMarks});
-}
+tonestaff::StripOptions StripOptionsOf(const LearnerView& view) { return {view.zhuyin, view.standardMarks}; }
 
 QString LearnerSettingsFile() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
          QStringLiteral("/tonestaff/learner.ini");
 }
 
-Learner::Learner(MainWindow& window) : QObject(&window), window_(window), form_(window.form()) {
+Learner::Learner(FeatureHost& host) : QObject(&host), host_(host) {
   setObjectName(QStringLiteral("learner"));
-  QSettings settings(LearnerSettingsFile(), QSettings::IniFormat);
-  history_ = settings.value(QStringLiteral("history")).toStringList();
-  while (history_.size() > kHistoryKept) history_.removeFirst();
-  historyPos_ = static_cast<int>(history_.size());
-  if (settings.value(QStringLiteral("standard")).toString() == QStringLiteral("cn")) {
-    standard_ = tonestaff::Standard::Mainland;
-    const tonestaff::Standard standard = standard_;
-    form_.SetTableSource([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
-    form_.Display().ShowStartupText(tonestaff::kStartupText);
+  if (host_.keepsState()) {
+    QSettings settings(LearnerSettingsFile(), QSettings::IniFormat);
+    history_ = settings.value(QStringLiteral("history")).toStringList();
+    while (history_.size() > kHistoryKept) history_.removeFirst();
+    if (settings.value(QStringLiteral("standard")).toString() == QStringLiteral("cn")) {
+      standard_ = tonestaff::Standard::Mainland;
+      const tonestaff::Standard standard = standard_;
+      host_.setTables([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
+      host_.showStartupText();
+    }
   }
-  pages_.SetLine(form_.CurrentTables(), std::string(tonestaff::kStartupText));
+  historyPos_ = static_cast<int>(history_.size());
 
-  form_.InputFilter = [this](const QString& typed) { return view_.s2t ? ConvertS2T(typed) : typed; };
-  connect(&form_, &TForm1::LineEntered, this, &Learner::OnLineEntered);
-  form_.Edit1->installEventFilter(this);
-  for (QWidget* w : std::initializer_list<QWidget*>{form_.lbChinese, form_.imgTst}) w->installEventFilter(this);
-  for (ImageBox* slot : form_.Img) slot->installEventFilter(this);
+  host_.setInputFilter([this](const QString& typed) { return view_.s2t ? ConvertS2T(typed) : typed; });
+  connect(&host_, &FeatureHost::lineEntered, this, &Learner::OnLineEntered);
+  host_.inputLine().installEventFilter(this);
+  host_.watchSlots(this);
   CreateActions();
 
   // The window is laid out for AR PL UMing TW; other faces set their
@@ -181,9 +135,16 @@ Learner::Learner(MainWindow& window) : QObject(&window), window_(window), form_(
     const QString warning =
         QCoreApplication::translate("Learner", "The font AR PL UMing TW is missing (Debian package fonts-arphic-uming); Chinese may be cut off.");
     std::cerr << "tonestaff: " << warning.toStdString() << '\n';
-    window_.showStatus(warning);
+    host_.showStatus(warning);
     Log(QStringLiteral("status"), warning);
   }
+}
+
+void Learner::SaveSetting(const QString& key, const QVariant& value) {
+  if (!host_.keepsState()) return;
+  QSettings settings(LearnerSettingsFile(), QSettings::IniFormat);
+  settings.setValue(key, value);
+  host_.saveSettings(settings);
 }
 
 void Learner::CreateActions() {
@@ -206,7 +167,7 @@ void Learner::CreateActions() {
     return action;
   };
 
-  QMenu* view = window_.viewMenu();
+  QMenu* view = host_.viewMenu();
   auto* spelling = new QActionGroup(this);
   QAction* pinyin = checkable(view, tr("&Pinyin"), QKeySequence(tr("Ctrl+1")), "actionPinyin", true, [this](bool on) {
     if (on && view_.zhuyin) {
@@ -252,7 +213,7 @@ void Learner::CreateActions() {
       &Learner::PreviousPage);
 
   // Copy sits above Quit in the File menu.
-  QMenu* file = window_.fileMenu();
+  QMenu* file = host_.fileMenu();
   copyAction_ = new QAction(tr("&Copy line with readings"), this);
   copyAction_->setObjectName(QStringLiteral("actionCopyLine"));
   copyAction_->setShortcut(QKeySequence::Copy);
@@ -261,11 +222,11 @@ void Learner::CreateActions() {
   file->insertAction(fileActions.isEmpty() ? nullptr : fileActions.back(), copyAction_);
 
   // Where the desktop has no standard key for Quit.
-  if (QAction* quit = window_.findChild<QAction*>(QStringLiteral("actionQuit")); quit && quit->shortcut().isEmpty()) {
+  if (QAction* quit = host_.quitAction(); quit && quit->shortcut().isEmpty()) {
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   }
 
-  QMenu* help = window_.helpMenu();
+  QMenu* help = host_.helpMenu();
   add(help, tr("&Keys"), QKeySequence::HelpContents, "actionKeys", &Learner::ShowKeys);
   add(help, tr("&About tonestaff"), QKeySequence(tr("Shift+F1")), "actionAbout", &Learner::ShowAbout);
   add(help, tr("&Licence"), QKeySequence(tr("Ctrl+Shift+L")), "actionLicence", &Learner::ShowLicence);
@@ -273,7 +234,8 @@ void Learner::CreateActions() {
 
 void Learner::OnLineEntered(const QString& typed) {
   const QString line = typed.trimmed();
-  const QString converted = view_.s2t ? ConvertS2T(line) : line;
+  // The window converted the line once on Enter; the note shows what it read.
+  const QString converted = host_.filteredInput().trimmed();
   QStringList notes;
   if (converted != line) notes << QCoreApplication::translate("Learner", "%1 → %2").arg(line, converted);
   if (const QStringList left = LeftOutCharacters(converted); !left.isEmpty()) {
@@ -281,17 +243,15 @@ void Learner::OnLineEntered(const QString& typed) {
   }
   notes_ = notes.join(QStringLiteral("  ·  "));
   Log(QStringLiteral("entered"), line);
-  const QPoint client = form_.mapTo(&window_, QPoint(0, 0));
+  const QPoint client = host_.overlayParent()->mapTo(host_.dialogParent(), QPoint(0, 0));
   Log(QStringLiteral("client"), QStringLiteral("%1,%2").arg(client.x()).arg(client.y()));
-  pages_.SetLine(form_.CurrentTables(), form_.InputText());
   // Enter's own pass shows the tones of the tables; spoken tones need the whole line.
-  if (view_.spokenTones) pages_.Show(form_, 0, true);
+  if (view_.spokenTones) host_.showPage(0, true);
 
   if (!line.isEmpty() && (history_.isEmpty() || history_.back() != line)) {
     history_ << line;
     while (history_.size() > kHistoryKept) history_.removeFirst();
-    QSettings settings(LearnerSettingsFile(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("history"), history_);
+    SaveSetting(QStringLiteral("history"), history_);
   }
   historyPos_ = static_cast<int>(history_.size());
   draft_.clear();
@@ -301,9 +261,10 @@ void Learner::OnLineEntered(const QString& typed) {
 QString Learner::StatusText() const {
   QStringList parts;
   if (!notes_.isEmpty()) parts << notes_;
-  const auto total = pages_.Line().size();
+  const tonestaff::LineSession& session = host_.session();
+  const auto total = session.Line().size();
   if (total > static_cast<std::size_t>(tonestaff::kSlotCount)) {
-    const auto first = static_cast<std::size_t>(pages_.Page()) * tonestaff::kSlotCount;
+    const auto first = session.PageStart();
     parts << QCoreApplication::translate("Learner", "%1–%2 of %3")
                  .arg(first + 1)
                  .arg(std::min(first + tonestaff::kSlotCount, total))
@@ -314,77 +275,68 @@ QString Learner::StatusText() const {
 
 void Learner::UpdateStatus() {
   const QString text = StatusText();
-  window_.showStatus(text);
+  host_.showStatus(text);
   Log(QStringLiteral("status"), text);
 }
 
+void Learner::NextPage() { ShowPage(host_.session().Page() + 1); }
+
+void Learner::PreviousPage() { ShowPage(host_.session().Page() - 1); }
+
 void Learner::ShowPage(int page) {
-  if (pages_.PageCount() <= 1) return;
-  const int target = std::clamp(page, 0, pages_.PageCount() - 1);
-  if (target == pages_.Page()) return;
-  pages_.Show(form_, target, view_.spokenTones);
+  const tonestaff::LineSession& session = host_.session();
+  if (session.PageCount() <= 1) return;
+  const int target = std::clamp(page, 0, session.PageCount() - 1);
+  if (target == session.Page()) return;
+  host_.showPage(target, view_.spokenTones);
   UpdateStatus();
 }
 
 void Learner::Redraw() {
-  ApplyStripOptions(form_, view_);
-  pages_.Show(form_, pages_.Page(), view_.spokenTones);
+  host_.setStripOptions(StripOptionsOf(view_));
+  host_.showPage(host_.session().Page(), view_.spokenTones);
 }
 
 void Learner::SetStandard(tonestaff::Standard standard) {
   if (standard == standard_) return;
   standard_ = standard;
-  form_.SetTableSource([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
-  const int page = pages_.Page();
-  const std::string line = form_.InputText().empty() && pages_.Line().size() == 6 && history_.isEmpty()
-                               ? std::string(tonestaff::kStartupText)
-                               : form_.InputText();
-  pages_.SetLine(form_.CurrentTables(), line);
-  ApplyStripOptions(form_, view_);
-  pages_.Show(form_, page, view_.spokenTones);
-  QSettings settings(LearnerSettingsFile(), QSettings::IniFormat);
-  settings.setValue(QStringLiteral("standard"), QString::fromLatin1(tonestaff::StandardName(standard).data()));
+  // The session reads the line shown again and keeps its page.
+  host_.setTables([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
+  Redraw();
+  SaveSetting(QStringLiteral("standard"), QString::fromLatin1(tonestaff::StandardName(standard).data()));
   UpdateStatus();
 }
 
 void Learner::RecallHistory(int step) {
   if (history_.isEmpty()) return;
   const int size = static_cast<int>(history_.size());
-  if (historyPos_ == size) draft_ = form_.Edit1->text();
+  if (historyPos_ == size) draft_ = host_.inputLine().text();
   const int pos = std::clamp(historyPos_ + step, 0, size);
   if (pos == historyPos_) return;
   historyPos_ = pos;
-  form_.Edit1->setText(pos == size ? draft_ : history_.at(pos));
+  host_.inputLine().setText(pos == size ? draft_ : history_.at(pos));
 }
 
 void Learner::CopyLine() {
-  const QString text = LineWithReadings(pages_.Readings(view_.spokenTones), pages_.Line(), view_.zhuyin);
+  const QString text = LineWithReadings(host_.session().Readings(view_.spokenTones), view_.zhuyin);
   if (text.isEmpty()) return;
   QGuiApplication::clipboard()->setText(text);
-  window_.showStatus(QCoreApplication::translate("Learner", "Copied: %1").arg(text), 4000);
+  host_.showStatus(QCoreApplication::translate("Learner", "Copied: %1").arg(text), 4000);
   Log(QStringLiteral("copied"), text);
 }
 
 QString Learner::PopupText(int slot) const {
-  const tonestaff::CharReading* c = pages_.AtSlot(slot);
-  if (!c) return {};
-  return ReadingsPopupText(form_.CurrentTables(), *c, view_.zhuyin);
-}
-
-int Learner::SlotAt(QObject* watched, const QPoint& pos) const {
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget) return -1;
-  const int x = widget->mapTo(&form_, pos).x() - kFirstSlotLeft;
-  return x < 0 ? -1 : x / tonestaff::kSlotWidth;
+  if (!host_.session().AtSlot(slot)) return {};
+  return ReadingsPopupText(host_.session().Choices(slot), view_.zhuyin);
 }
 
 bool Learner::eventFilter(QObject* watched, QEvent* event) {
   // The event's type is asked first: while the client area is being taken
   // down its children still send events here, and its members are gone.
-  if (event->type() == QEvent::KeyPress && watched == form_.Edit1) {
+  if (event->type() == QEvent::KeyPress && watched == &host_.inputLine()) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    const bool empty = form_.Edit1->text().isEmpty();
-    if (key.matches(QKeySequence::Copy) && !form_.Edit1->hasSelectedText()) {
+    const bool empty = host_.inputLine().text().isEmpty();
+    if (key.matches(QKeySequence::Copy) && !host_.inputLine().hasSelectedText()) {
       CopyLine();
       return true;
     }
@@ -416,7 +368,7 @@ bool Learner::eventFilter(QObject* watched, QEvent* event) {
       pos = menu.pos();
       global = menu.globalPos();
     }
-    const QString text = PopupText(SlotAt(watched, pos));
+    const QString text = PopupText(host_.slotAt(watched, pos));
     if (text.isEmpty()) {
       QToolTip::hideText();
     } else {
@@ -430,7 +382,7 @@ bool Learner::eventFilter(QObject* watched, QEvent* event) {
 
 void Learner::ShowKeys() {
   QMessageBox::information(
-      &window_, tr("Keys"),
+      host_.dialogParent(), tr("Keys"),
       tr("<table>"
          "<tr><td>Enter</td><td>show the typed line from its beginning</td></tr>"
          "<tr><td>Page Down, Page Up</td><td>the next or previous six characters of the line</td></tr>"
@@ -450,7 +402,7 @@ void Learner::ShowKeys() {
 }
 
 void Learner::ShowAbout() {
-  QMessageBox::about(&window_, tr("About tonestaff"),
+  QMessageBox::about(host_.dialogParent(), tr("About tonestaff"),
                      tr("<p><b>tonestaff</b> (五線譜，學聲調) %1</p>"
                         "<p>Mandarin tones on a staff, for Traditional Chinese text.</p>")
                          .arg(QCoreApplication::applicationVersion()));
@@ -458,7 +410,7 @@ void Learner::ShowAbout() {
 
 void Learner::ShowLicence() {
   QMessageBox::information(
-      &window_, tr("Licence"),
+      host_.dialogParent(), tr("Licence"),
       tr("<p>tonestaff is free software: you can redistribute it and/or modify it under the terms of the "
          "GNU General Public License as published by the Free Software Foundation, either version 3 of the "
          "License, or (at your option) any later version (GPL-3.0-or-later).</p>"
@@ -467,4 +419,4 @@ void Learner::ShowLicence() {
          "<p>It comes with ABSOLUTELY NO WARRANTY.</p>"));
 }
 
-void InstallLearner(MainWindow& window) { new Learner(window); }
+void InstallLearner(FeatureHost& host) { new Learner(host); }

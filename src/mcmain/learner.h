@@ -11,15 +11,15 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "engine/display.h"
-#include "engine/line_reading.h"
+#include "engine/line_session.h"
 #include "engine/tables.h"
 
-class MainWindow;
+class FeatureHost;
 class QAction;
 class QActionGroup;
-class TForm1;
 
 // The view settings of the View menu; all off by default except the
 // conversion of Simplified characters.
@@ -30,35 +30,13 @@ struct LearnerView {
   bool s2t = true;
 };
 
-// A line kept whole after Enter, shown six characters at a time. The
-// readings come from the whole line, so a word cut by a page edge keeps the
-// reading its word gives it.
-class LinePages {
- public:
-  void SetLine(const tonestaff::Tables& tables, const std::string& big5);
-  int PageCount() const { return line_.empty() ? 1 : static_cast<int>((line_.size() + 5) / 6); }
-  int Page() const { return page_; }
-  const std::vector<tonestaff::CharReading>& Line() const { return line_; }
-  // Draws page `page` (clamped) into the form; tones as said when `spoken`.
-  void Show(TForm1& form, int page, bool spoken);
-  // The reading of the character in slot `slot` of the page shown, if any.
-  const tonestaff::CharReading* AtSlot(int slot) const;
-  // The readings of the whole line, spoken tones applied when asked.
-  std::vector<tonestaff::ReadingResult> Readings(bool spoken) const;
-
- private:
-  std::vector<tonestaff::CharReading> line_;
-  int page_ = 0;
-};
-
 // The text of the reading popup: every reading of the character in the
 // tables, the default first, and the word that chose the reading shown:
 // "行: xíng (default) · háng — in 銀行".
-QString ReadingsPopupText(const tonestaff::Tables& tables, const tonestaff::CharReading& reading, bool zhuyin);
+QString ReadingsPopupText(const tonestaff::ReadingChoices& choices, bool zhuyin);
 
 // The line with its readings for the clipboard: "銀行 (yín háng)".
-QString LineWithReadings(const std::vector<tonestaff::ReadingResult>& readings,
-                         const std::vector<tonestaff::CharReading>& line, bool zhuyin);
+QString LineWithReadings(const std::vector<tonestaff::ReadingResult>& readings, bool zhuyin);
 
 // The characters of `typed` that Big5 lacks and the line therefore loses.
 QStringList LeftOutCharacters(const QString& typed);
@@ -67,23 +45,22 @@ QStringList LeftOutCharacters(const QString& typed);
 // unchanged when it has none or OpenCC is missing.
 QString ConvertS2T(const QString& text);
 
-// Applies the strip options of `view` to the form.
-void ApplyStripOptions(TForm1& form, const LearnerView& view);
+// The strip options of `view`.
+tonestaff::StripOptions StripOptionsOf(const LearnerView& view);
 
 class Learner : public QObject {
   Q_OBJECT
 
  public:
-  explicit Learner(MainWindow& window);
+  explicit Learner(FeatureHost& host);
 
-  const LinePages& Pages() const { return pages_; }
   const LearnerView& View() const { return view_; }
   const QStringList& History() const { return history_; }
   QString StatusText() const;
   // The popup text for slot 0..5 of the page shown; empty for a blank slot.
   QString PopupText(int slot) const;
-  void NextPage() { ShowPage(pages_.Page() + 1); }
-  void PreviousPage() { ShowPage(pages_.Page() - 1); }
+  void NextPage();
+  void PreviousPage();
   void CopyLine();
 
  protected:
@@ -100,11 +77,9 @@ class Learner : public QObject {
   void ShowKeys();
   void ShowAbout();
   void ShowLicence();
-  int SlotAt(QObject* watched, const QPoint& pos) const;
+  void SaveSetting(const QString& key, const QVariant& value);
 
-  MainWindow& window_;
-  TForm1& form_;
-  LinePages pages_;
+  FeatureHost& host_;
   LearnerView view_;
   tonestaff::Standard standard_ = tonestaff::Standard::Taiwan;
   QString notes_;  // what the last Enter converted or left out
@@ -115,7 +90,7 @@ class Learner : public QObject {
 };
 
 // One call from the main window: menus, keys and the status line.
-void InstallLearner(MainWindow& window);
+void InstallLearner(FeatureHost& host);
 
 // The settings file of the learner features (history, reading standard),
 // under the XDG configuration directory.

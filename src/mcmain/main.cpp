@@ -22,6 +22,42 @@
 #include "mcmain/mcmain.h"
 #include "mcmain/record_feature.h"
 #include "mcmain/worksheet_document.h"
+#include "engine/line_session.h"
+#include <optional>
+
+namespace {
+
+// The client area alone after the text was entered, as `render` draws it:
+// pixel for pixel the window's, with the options of the call.
+int RenderFormPicture(const JudgedPicture& picture) {
+  const tonestaff::Standard standard = picture.standard;
+  std::optional<tonestaff::LineSession> session;
+  auto prepare = [&](TForm1& form) {
+    if (standard != tonestaff::Standard::Taiwan) {
+      form.SetTableSource([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
+    }
+    form.Display().painter().SetOptions({picture.zhuyin, false});
+    if (picture.s2t) form.InputFilter = [](const QString& typed) { return ConvertS2T(typed); };
+    // The session reads the whole line for a later page.
+    session.emplace(form.CurrentTables());
+    form.SetSession(&*session);
+  };
+  auto finish = [&](TForm1& form) {
+    form.SetSession(nullptr);
+    if (picture.page > session->PageCount()) {
+      std::cerr << "tonestaff: the line has " << session->PageCount() << " page(s), not " << picture.page << '\n';
+      return false;
+    }
+    if (picture.page > 1) {
+      session->SetPage(picture.page - 1);
+      form.Display().ShowReadings(session->PageReadings(false));
+    }
+    return true;
+  };
+  return RenderWindowPicture(picture.file, picture.text, prepare, finish);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
@@ -42,7 +78,7 @@ int main(int argc, char** argv) {
 
   // A picture's words are all this program's own: the toolkit sees only the
   // program's name, so that text such as "-platform xcb" stays text.
-  int toolkitArgc = render ? 1 : argc;
+  int toolkitArgc = render || judged ? 1 : argc;
   QApplication app(toolkitArgc, argv);
   QApplication::setApplicationName(QStringLiteral("tonestaff"));
   QGuiApplication::setDesktopFileName(QStringLiteral("tonestaff"));
@@ -51,36 +87,40 @@ int main(int argc, char** argv) {
     InstallFontSubstitutions();
     return RunWorksheetCommand(QApplication::arguments().mid(2));
   }
-  if (render) {
+  if (render || judged) {
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromUtf8(argv[i]);
-    if (args.size() < 3) {
-      std::cerr << "usage: tonestaff --render FILE.png [--zhuyin] [--s2t] [--page N] [--standard tw|cn] -- TEXT...\n";
+    const qsizetype files = render ? 1 : 3;  // FILE.png, or FILE.png RECORDING.wav VOICE.json
+    if (args.size() < 2 + files) {
+      std::cerr << (render ? "usage: tonestaff --render FILE.png [--zhuyin] [--s2t] [--page N] [--standard tw|cn] -- TEXT...\n"
+                           : "usage: tonestaff --render-judged FILE.png RECORDING.wav VOICE.json|\"\" [OPTIONS] -- TEXT...\n");
       return 2;
     }
-    // Options between the file and "--" ask for more than the default
-    // picture; without "--" every word after the file is text.
-    LearnerView view;
-    view.s2t = false;
-    int page = 1;
-    auto standard = tonestaff::Standard::Taiwan;
-    qsizetype text = 3;
-    if (args.mid(3).contains(QStringLiteral("--"))) {
+    // Options between the files and "--" ask for more than the default
+    // picture; without "--" every word after the files is text.
+    JudgedPicture picture;
+    picture.file = args.at(2);
+    if (judged) {
+      picture.wav = args.at(3);
+      picture.voice = args.at(4);
+    }
+    qsizetype text = 2 + files;
+    if (args.mid(text).contains(QStringLiteral("--"))) {
       for (; text < args.size() && args.at(text) != QStringLiteral("--"); ++text) {
         const QString& option = args.at(text);
         if (option == QStringLiteral("--zhuyin")) {
-          view.zhuyin = true;
+          picture.zhuyin = true;
         } else if (option == QStringLiteral("--s2t")) {
-          view.s2t = true;
+          picture.s2t = true;
         } else if (option == QStringLiteral("--page") && text + 1 < args.size()) {
-          page = args.at(++text).toInt();
+          picture.page = args.at(++text).toInt();
         } else if (option == QStringLiteral("--standard") && text + 1 < args.size()) {
           const auto parsed = tonestaff::ParseStandard(args.at(++text).toStdString());
           if (!parsed) {
             std::cerr << "tonestaff: unknown reading standard\n";
             return 2;
           }
-          standard = *parsed;
+          picture.standard = *parsed;
         } else {
           std::cerr << "tonestaff: unknown render option " << option.toStdString() << '\n';
           return 2;
@@ -88,35 +128,15 @@ int main(int argc, char** argv) {
       }
       ++text;  // past "--"
     }
-    auto prepare = [&](TForm1& form) {
-      if (standard != tonestaff::Standard::Taiwan) {
-        form.SetTableSource([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
-      }
-      ApplyStripOptions(form, view);
-      if (view.s2t) form.InputFilter = [](const QString& typed) { return ConvertS2T(typed); };
-    };
-    auto finish = [&](TForm1& form) {
-      if (page <= 1) return;
-      LinePages pages;
-      pages.SetLine(form.CurrentTables(), form.InputText());
-      pages.Show(form, page - 1, false);
-    };
-    return RenderWindowPicture(args.at(2), args.mid(text).join(QLatin1Char(' ')), prepare, finish);
+    picture.text = args.mid(text).join(QLatin1Char(' '));
+    if (judged) return RenderJudgedPicture(picture);
+    return RenderFormPicture(picture);
   }
 
   // Menus and messages in the user's language where a translation exists.
   QTranslator translator;
   if (translator.load(QLocale(), QStringLiteral("tonestaff"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
     QApplication::installTranslator(&translator);
-  }
-
-  if (argc >= 2 && std::string_view(argv[1]) == "--render-judged") {
-    const QStringList args = QApplication::arguments();
-    if (args.size() < 6) {
-      std::cerr << "usage: tonestaff --render-judged FILE.png RECORDING.wav VOICE.json|\"\" TEXT...\n";
-      return 2;
-    }
-    return RenderJudgedPicture(args.at(2), args.at(3), args.at(4), args.mid(5).join(QLatin1Char(' ')));
   }
 
   MainWindow form;

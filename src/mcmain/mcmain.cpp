@@ -21,6 +21,7 @@
 #include "engine/cp950.h"
 #include "engine/unicode.h"
 #include "mcmain/image_box.h"
+#include "engine/line_session.h"
 #include "engine/lookup.h"
 #include "mcmain/qt_canvas.h"
 #include "engine/tables.h"
@@ -287,13 +288,21 @@ void TForm1::SetTableSource(TableSource tables) {
 
 void TForm1::Edit1KeyPress(const QKeyEvent& event) {
   if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) return;
-  const QString typed = Edit1->text();
-  const QByteArray utf8 = (InputFilter ? InputFilter(typed) : typed).toUtf8();
+  EnterLine(Edit1->text());
+}
+
+void TForm1::EnterLine(const QString& typed) {
+  filtered_ = InputFilter ? InputFilter(typed) : typed;
+  const QByteArray utf8 = filtered_.toUtf8();
   const tonestaff::Cp950Result big5 =
       tonestaff::Utf8ToCp950(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
   inputText_ = tonestaff::KeepDoubleByte(tonestaff::TrimControl(big5.big5));
   Edit1->clear();
-  tonestaff::ProcessInput(*tables_, inputText_, *runs_);
+  if (session_) {
+    session_->SetLine(inputText_, runs_.get());
+  } else {
+    tonestaff::ProcessInput(*tables_, inputText_, *runs_);
+  }
   emit LineEntered(typed);
 }
 
@@ -316,7 +325,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int RenderWindowPicture(const QString& file, const QString& text, const std::function<void(TForm1&)>& prepare,
-                        const std::function<void(TForm1&)>& finish) {
+                        const std::function<bool(TForm1&)>& finish) {
   // Messages carry the name the program was started by: tonestaff-cli runs
   // this program as itself.
   const std::string program = QFileInfo(QCoreApplication::arguments().value(0)).fileName().toStdString();
@@ -331,16 +340,17 @@ int RenderWindowPicture(const QString& file, const QString& text, const std::fun
     form.show();
     QCoreApplication::processEvents();
     if (prepare) prepare(form);
-    form.Edit1->setText(text);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(form.Edit1, &enter);
-    if (finish) finish(form);
-    QCoreApplication::processEvents();
-    QImageWriter writer(file);
-    if (!writer.write(form.grab().toImage())) {
-      std::cerr << program << ": cannot write " << file.toStdString() << ": " << writer.errorString().toStdString()
-                << '\n';
+    Guarded([&form, &text] { form.EnterLine(text); });
+    if (finish && !finish(form)) {
       status = 1;
+    } else {
+      QCoreApplication::processEvents();
+      QImageWriter writer(file);
+      if (!writer.write(form.grab().toImage())) {
+        std::cerr << program << ": cannot write " << file.toStdString() << ": " << writer.errorString().toStdString()
+                  << '\n';
+        status = 1;
+      }
     }
   }
   SetErrorReporter({});

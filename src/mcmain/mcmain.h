@@ -24,6 +24,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace tonestaff {
+class LineSession;
 class Tables;
 }
 
@@ -89,6 +90,16 @@ class TForm1 : public QWidget {
 
   // Applied to the typed text before the Big5 filter on Enter; none by default.
   std::function<QString(const QString&)> InputFilter;
+  // The typed text after InputFilter, as the last Enter read it.
+  const QString& FilteredInput() const { return filtered_; }
+
+  // What Enter does with `typed`: the input line is cleared, the text
+  // filtered and kept to Big5, and one walk fills the six slots and, when
+  // one is set, the session.
+  void EnterLine(const QString& typed);
+  // The owner of the shown line, which Enter fills; none by default (the
+  // picture of the bare client area). It must use CurrentTables().
+  void SetSession(tonestaff::LineSession* session) { session_ = session; }
 
  signals:
   // After Enter's display pass: the text as typed, before any filter.
@@ -110,13 +121,16 @@ class TForm1 : public QWidget {
   std::unique_ptr<QtCanvas> canvas_;
   std::unique_ptr<tonestaff::SlotRuns> runs_;
   std::string inputText_;
+  QString filtered_;
+  tonestaff::LineSession* session_ = nullptr;
 };
 
 
 // Shows the window offscreen as it looks after `text` was typed into the input
 // line and Enter pressed, and saves it to `file`. Errors go to standard error.
 // Gives 0 when the picture was written and no error occurred.
-// `prepare` runs on the window before the text is typed, `finish` after Enter.
+// `prepare` runs on the window before the text is typed, `finish` after
+// Enter; when `finish` gives false (it has said why) no picture is written.
 int RenderWindowPicture(const QString& file, const QString& text,
                         const std::function<void(TForm1&)>& prepare = {},
-                        const std::function<void(TForm1&)>& finish = {});
+                        const std::function<bool(TForm1&)>& finish = {});

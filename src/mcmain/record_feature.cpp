@@ -13,26 +13,20 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMediaDevices>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QThread>
 
 #include "audio/wav.h"
 #include "engine/cp950.h"
-#include "engine/spoken.h"
-#include "mcmain/image_box.h"
+#include "engine/voice_file.h"
+#include "mcmain/feature_host.h"
+#include "mcmain/learner.h"
 #include "mcmain/main_window.h"
-#include "mcmain/sound_player.h"
 
 namespace {
 
@@ -73,15 +67,11 @@ QImage DrawContour(const QImage& staff, const tonestaff::HeardSyllable& h) {
   return img;
 }
 
+// The voice file's range; nothing, with the reason in `problem`, when it
+// cannot be read.
 std::optional<tonestaff::VoiceRange> LoadVoice(const QString& path, QString* problem) {
-  QFile f(path);
-  if (!f.exists()) return std::nullopt;
-  if (!f.open(QIODevice::ReadOnly)) {
-    *problem = f.errorString();
-    return std::nullopt;
-  }
   try {
-    return tonestaff::VoiceRangeFromJson(f.readAll().toStdString());
+    return tonestaff::ReadVoiceFile(path.toStdString());
   } catch (const std::exception& e) {
     *problem = QString::fromStdString(e.what());
     return std::nullopt;
@@ -94,12 +84,14 @@ QString RecordFeature::VoiceFile() {
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/voice.json");
 }
 
-RecordFeature::RecordFeature(MainWindow& window) : QObject(&window), window_(window) {
+RecordFeature::RecordFeature(FeatureHost& host) : QObject(&host), host_(host) {
   qRegisterMetaType<RecordRequest>();
   qRegisterMetaType<RecordResult>();
-  QString problem;
-  voice_ = LoadVoice(VoiceFile(), &problem);
-  if (!problem.isEmpty()) window_.showStatus(tr("Voice file %1: %2").arg(VoiceFile(), problem), 8000);
+  if (host_.keepsState()) {
+    QString problem;
+    voice_ = LoadVoice(VoiceFile(), &problem);
+    if (!problem.isEmpty()) host_.showStatus(tr("Voice file: %1").arg(problem), 8000);
+  }
 
   thread_ = new QThread(this);
   thread_->setObjectName(QStringLiteral("recording"));
@@ -109,10 +101,10 @@ RecordFeature::RecordFeature(MainWindow& window) : QObject(&window), window_(win
   connect(this, &RecordFeature::startWorker, worker_, &RecordWorker::start);
   connect(this, &RecordFeature::stopWorker, worker_, &RecordWorker::stop);
   connect(worker_, &RecordWorker::level, this, &RecordFeature::onLevel);
-  connect(worker_, &RecordWorker::finished, this, &RecordFeature::onFinished);
+  connect(worker_, &RecordWorker::finished, this, &RecordFeature::finishRecording);
   thread_->start();
 
-  QMenu* sound = window_.soundMenu();
+  QMenu* sound = host_.soundMenu();
   sound->addSeparator();
   recordAction_ = sound->addAction(tr("&Record and judge"), this, &RecordFeature::toggle);
   recordAction_->setObjectName(QStringLiteral("actionRecord"));
@@ -127,11 +119,7 @@ RecordFeature::RecordFeature(MainWindow& window) : QObject(&window), window_(win
   playMineAction_->setEnabled(false);
   // The model is the line said by the window's own voice, to compare with mine.
   QAction* model = sound->addAction(tr("Play m&odel"), this, [this] {
-    if (auto* player = window_.findChild<SoundPlayer*>()) {
-      player->playLine();
-    } else {
-      window_.showStatus(tr("No model voice in this build"));
-    }
+    if (!host_.playModelVoice()) host_.showStatus(tr("No model voice in this build"));
   });
   model->setObjectName(QStringLiteral("actionPlayModel"));
   model->setShortcut(Qt::Key_F8);
@@ -149,8 +137,8 @@ RecordFeature::RecordFeature(MainWindow& window) : QObject(&window), window_(win
   meter_->setFixedWidth(80);
   meter_->setMaximumHeight(12);
   meter_->hide();
-  window_.statusBar()->addPermanentWidget(meter_);
-  window_.statusBar()->addPermanentWidget(recordButton_);
+  host_.addStatusWidget(meter_);
+  host_.addStatusWidget(recordButton_);
 }
 
 RecordFeature::~RecordFeature() {
@@ -169,23 +157,18 @@ void RecordFeature::begin(bool calibrating) {
   }
   const QAudioDevice device = QMediaDevices::defaultAudioInput();
   if (device.isNull()) {
-    window_.showStatus(tr("No input device: connect a microphone to record"));
+    host_.showStatus(tr("No input device: connect a microphone to record"));
     return;
   }
-  TForm1& form = window_.form();
-  if (calibrating) {
-    // The four syllables are shown like any typed line, so each step has its staff.
-    form.Edit1->setText(QStringLiteral("媽麻馬罵"));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(form.Edit1, &enter);
-  }
+  // The four syllables are shown like any typed line, so each step has its staff.
+  if (calibrating) host_.enterLine(QStringLiteral("媽麻馬罵"));
   const RecordRequest request = requestForShownLine(calibrating);
   if (request.expected.empty()) {
-    window_.showStatus(tr("Type a line first, then say it"));
+    host_.showStatus(tr("Type a line first, then say it"));
     return;
   }
   setRecording(true);
-  window_.showStatus(calibrating ? tr("Say 媽 麻 馬 罵 (mā má mǎ mà) with a short pause after each")
+  host_.showStatus(calibrating ? tr("Say 媽 麻 馬 罵 (mā má mǎ mà) with a short pause after each")
                                  : tr("Recording: say the line; it stops after a pause"));
   emit startWorker(device, request);
 }
@@ -199,32 +182,30 @@ void RecordFeature::setRecording(bool on) {
 
 void RecordFeature::onLevel(double db) { meter_->setValue(std::clamp(static_cast<int>(db + 60), 0, 60)); }
 
-void RecordFeature::onFinished(const RecordResult& result) {
+void RecordFeature::finishRecording(const RecordResult& result) {
   setRecording(false);
   if (!result.error.isEmpty()) {
-    window_.showStatus(result.error);
+    host_.showStatus(result.error);
     return;
   }
   showResult(result);
   if (result.calibrating) {
     if (result.calibrated) {
       voice_ = result.calibrated;
-      const QString path = VoiceFile();
-      QDir().mkpath(QFileInfo(path).path());
-      QFile f(path);
-      if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-          f.write(QByteArray::fromStdString(tonestaff::VoiceRangeToJson(*voice_))) > 0) {
-        window_.showStatus(tr("Your voice: %1 to %2 Hz, saved")
-                               .arg(std::lround(voice_->lowHz))
-                               .arg(std::lround(voice_->highHz)));
+      const QString low = QString::number(std::lround(voice_->lowHz)), high = QString::number(std::lround(voice_->highHz));
+      if (!host_.keepsState()) {
+        host_.showStatus(tr("Your voice: %1 to %2 Hz").arg(low, high));
       } else {
-        window_.showStatus(tr("Your voice: %1 to %2 Hz; it could not be saved to %3")
-                               .arg(std::lround(voice_->lowHz))
-                               .arg(std::lround(voice_->highHz))
-                               .arg(path));
+        try {
+          tonestaff::WriteVoiceFile(VoiceFile().toStdString(), *voice_);
+          host_.showStatus(tr("Your voice: %1 to %2 Hz, saved").arg(low, high));
+        } catch (const std::exception& e) {
+          host_.showStatus(tr("Your voice: %1 to %2 Hz; it could not be saved: %3")
+                               .arg(low, high, QString::fromStdString(e.what())));
+        }
       }
     } else {
-      window_.showStatus(tr("Calibration failed: say 媽 麻 馬 罵 with a short pause after each"));
+      host_.showStatus(tr("Calibration failed: say 媽 麻 馬 罵 with a short pause after each"));
     }
   }
   lastVerdictMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -233,43 +214,43 @@ void RecordFeature::onFinished(const RecordResult& result) {
 }
 
 void RecordFeature::showResult(const RecordResult& result) {
-  TForm1& form = window_.form();
-  // The clean staffs are kept, so that another try on the same line draws
+  const tonestaff::LineSession& session = host_.session();
+  // The clean staffs are kept, so that another try on the same page draws
   // over the notes alone.
-  if (!drawn_ || form.InputText() != drawnLine_) {
-    for (int k = 0; k < tonestaff::kSlotCount; ++k) staffs_[k] = form.Img[k]->picture();
+  if (!drawn_ || session.Text() != drawnLine_ || session.Page() != drawnPage_) {
+    for (int k = 0; k < tonestaff::kSlotCount; ++k) staffs_[k] = host_.staffPicture(k);
   }
   drawn_ = true;
-  drawnLine_ = form.InputText();
+  drawnLine_ = session.Text();
+  drawnPage_ = session.Page();
   verdicts_ = result.heard;
   lastRecording_ = result.samples;
   playMineAction_->setEnabled(!lastRecording_.empty());
   QStringList parts;
   int right = 0;
   for (std::size_t i = 0; i < verdicts_.size(); ++i) {
-    const int k = i < slotOfSyllable_.size() ? slotOfSyllable_[i] : static_cast<int>(i);
+    const bool known = i < expected_.syllables.size();
+    const int k = known ? expected_.syllables[i].slot : static_cast<int>(i);
     if (k >= tonestaff::kSlotCount) break;
-    ImageBox* slot = form.Img[k];
-    slot->setPicture(DrawContour(staffs_[k], verdicts_[i]));
     const QString verdict = QString::fromStdString(verdicts_[i].verdict);
-    slot->setToolTip(verdict);
-    const auto& ch = form.Display().Slots()[k].ch;
+    host_.setStaffPicture(k, DrawContour(staffs_[k], verdicts_[i]), verdict);
+    const std::string& ch = known ? expected_.syllables[i].ch : host_.display().Slots()[k].ch;
     parts << QString::fromStdString(tonestaff::Cp950ToUtf8(ch)) + QLatin1Char(' ') + verdict;
     right += verdicts_[i].right;
   }
   if (!result.calibrating) {
-    window_.showStatus(tr("%1 of %2 right: %3").arg(right).arg(verdicts_.size()).arg(parts.join(QStringLiteral(" · "))));
+    host_.showStatus(tr("%1 of %2 right: %3").arg(right).arg(verdicts_.size()).arg(parts.join(QStringLiteral(" · "))));
   }
 }
 
 void RecordFeature::playMine() {
   if (lastRecording_.empty()) {
-    window_.showStatus(tr("Nothing recorded yet"));
+    host_.showStatus(tr("Nothing recorded yet"));
     return;
   }
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
   if (device.isNull()) {
-    window_.showStatus(tr("No output device to play on"));
+    host_.showStatus(tr("No output device to play on"));
     return;
   }
   if (sink_) {
@@ -295,51 +276,58 @@ void RecordFeature::playMine() {
   sink_->start(playBuffer_);
 }
 
-RecordFeature* InstallRecording(MainWindow& window) { return new RecordFeature(window); }
+RecordFeature* InstallRecording(FeatureHost& host) { return new RecordFeature(host); }
 
 RecordRequest RecordFeature::requestForShownLine(bool calibrating) {
-  std::vector<tonestaff::ReadingResult> readings;
-  for (const auto& s : window_.form().Display().Slots()) readings.push_back({s.ch, s.pinyin, s.tone});
-  const std::vector<int> spoken = tonestaff::SpokenTones(readings);
+  // The tones of the whole line, as the strip's spoken tones and the model
+  // voice say them, not of the six slots taken alone.
+  expected_ = host_.session().PageExpectation();
   RecordRequest request;
   request.calibrating = calibrating;
   request.range = voice_;
-  slotOfSyllable_.clear();
-  for (std::size_t k = 0; k < spoken.size(); ++k) {
-    if (spoken[k] < 0) continue;
-    request.expected.push_back(spoken[k]);
-    slotOfSyllable_.push_back(static_cast<int>(k));
-  }
+  request.expected = expected_.Tones();
   return request;
 }
 
-int RenderJudgedPicture(const QString& file, const QString& wav, const QString& voice, const QString& text) {
+int RenderJudgedPicture(const JudgedPicture& picture) {
   try {
-    MainWindow window;
+    const tonestaff::Standard standard = picture.standard;
+    // A picture made on the command line reads and writes none of the
+    // learner's files: its settings are the call's alone.
+    MainWindow window([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); },
+                      nullptr, WindowOptions{.keepsState = false});
+    FeatureHost& host = window.host();
+    host.setStripOptions({picture.zhuyin, false});
+    const bool s2t = picture.s2t;
+    host.setInputFilter([s2t](const QString& typed) { return s2t ? ConvertS2T(typed) : typed; });
     window.show();
     QCoreApplication::processEvents();
-    window.form().Edit1->setText(text);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(window.form().Edit1, &enter);
+    host.enterLine(picture.text);
+    if (picture.page > host.session().PageCount()) {
+      std::cerr << "tonestaff: the line has " << host.session().PageCount() << " page(s), not " << picture.page << '\n';
+      return 1;
+    }
+    if (picture.page > 1) host.showPage(picture.page - 1, false);
     auto* feature = window.findChild<RecordFeature*>();
-    if (!voice.isEmpty()) {
+    if (!picture.voice.isEmpty()) {
       QString problem;
-      feature->voice_ = LoadVoice(voice, &problem);
-      if (!feature->voice_) {
-        std::cerr << "tonestaff: " << voice.toStdString() << ": "
-                  << (problem.isEmpty() ? std::string("no such file") : problem.toStdString()) << '\n';
+      const auto voice = LoadVoice(picture.voice, &problem);
+      if (!voice) {
+        std::cerr << "tonestaff: "
+                  << (problem.isEmpty() ? picture.voice.toStdString() + ": no such file" : problem.toStdString()) << '\n';
         return 1;
       }
+      feature->setVoice(voice);
     }
     const RecordRequest request = feature->requestForShownLine(false);
     if (request.expected.empty()) {
       std::cerr << "tonestaff: the line has no character with a reading\n";
       return 1;
     }
-    feature->showResult(AnalyseRecording(tonestaff::ReadSoundForPitch(wav.toStdString()), request));
+    feature->showResult(AnalyseRecording(tonestaff::ReadSoundForPitch(picture.wav.toStdString()), request));
     QCoreApplication::processEvents();
-    if (!window.grab().toImage().save(file)) {
-      std::cerr << "tonestaff: cannot write " << file.toStdString() << '\n';
+    if (!window.grab().toImage().save(picture.file)) {
+      std::cerr << "tonestaff: cannot write " << picture.file.toStdString() << '\n';
       return 1;
     }
     return 0;

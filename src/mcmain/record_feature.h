@@ -16,9 +16,11 @@
 
 #include "engine/display.h"
 #include "engine/judge.h"
+#include "engine/line_session.h"
+#include "engine/tables.h"
 #include "mcmain/record_worker.h"
 
-class MainWindow;
+class FeatureHost;
 class QAction;
 class QAudioSink;
 class QBuffer;
@@ -31,7 +33,7 @@ class RecordFeature : public QObject {
   Q_OBJECT
 
  public:
-  explicit RecordFeature(MainWindow& window);
+  explicit RecordFeature(FeatureHost& host);
   ~RecordFeature() override;
 
   bool recording() const { return recording_; }
@@ -42,9 +44,16 @@ class RecordFeature : public QObject {
   std::optional<tonestaff::VoiceRange> voice() const { return voice_; }
   // Where the calibrated voice range is kept.
   static QString VoiceFile();
+  // The range judging uses, in place of the voice file's.
+  void setVoice(std::optional<tonestaff::VoiceRange> voice) { voice_ = voice; }
+  // What the recording of the page shown is judged against, and which slot
+  // each syllable is drawn in: the session's PageExpectation.
+  RecordRequest requestForShownLine(bool calibrating);
 
   // Draws a result into the slots, as a finished recording does.
   void showResult(const RecordResult& result);
+  // A finished recording: drawn, and a calibration's range kept and saved.
+  void finishRecording(const RecordResult& result);
 
  public slots:
   void toggle();     // start or stop recording the shown line
@@ -57,15 +66,11 @@ class RecordFeature : public QObject {
   void judged();  // the verdicts are drawn
 
  private:
-  friend int RenderJudgedPicture(const QString&, const QString&, const QString&, const QString&);
-  // The spoken tones of the slots shown, and which slot each is drawn in.
-  RecordRequest requestForShownLine(bool calibrating);
   void begin(bool calibrating);
   void onLevel(double db);
-  void onFinished(const RecordResult& result);
   void setRecording(bool on);
 
-  MainWindow& window_;
+  FeatureHost& host_;
   QThread* thread_ = nullptr;
   RecordWorker* worker_ = nullptr;
   QAction* recordAction_ = nullptr;
@@ -77,20 +82,30 @@ class RecordFeature : public QObject {
 
   bool recording_ = false;
   qint64 lastVerdictMs_ = -1;
-  std::vector<int> slotOfSyllable_;  // the slot each expected syllable is drawn in
+  tonestaff::PageExpectation expected_;  // of the last request: slot and character of each syllable
   std::array<QImage, tonestaff::kSlotCount> staffs_;  // the slots' pictures before drawing
   bool drawn_ = false;
   std::string drawnLine_;  // the line the contours were drawn on
+  int drawnPage_ = -1;     // and its page
   std::vector<tonestaff::HeardSyllable> verdicts_;
   std::vector<float> lastRecording_;
   std::optional<tonestaff::VoiceRange> voice_;
 };
 
-// Saves a picture of the whole window after `text` was entered and the
-// recording in `wav` judged against it, with the voice file `voice` when not
-// empty. Errors go to standard error; gives 0 when the picture was written.
-int RenderJudgedPicture(const QString& file, const QString& wav, const QString& voice, const QString& text);
+// A picture of the whole window after `text` was entered and the recording
+// in `wav` judged against page `page` (1-based), with the voice file `voice`
+// when not empty.
+struct JudgedPicture {
+  QString file, wav, voice, text;
+  tonestaff::Standard standard = tonestaff::Standard::Taiwan;
+  bool zhuyin = false;
+  bool s2t = false;
+  int page = 1;
+};
+// Saves the picture without reading or writing any of the learner's files.
+// Errors go to standard error; gives 0 when the picture was written.
+int RenderJudgedPicture(const JudgedPicture& picture);
 
 // Adds recording to the Sound menu (F6), a record button and level meter to
 // the status line. The feature lives as long as the window.
-RecordFeature* InstallRecording(MainWindow& window);
+RecordFeature* InstallRecording(FeatureHost& host);

@@ -12,19 +12,17 @@
 #include <QTimer>
 
 #include "engine/pitch.h"
+#include "engine/recording_analysis.h"
 
 static_assert(kRecordRate == tonestaff::kPitchRate, "the recording is tracked as it is");
 
 RecordResult AnalyseRecording(std::vector<float> samples, const RecordRequest& request) {
   RecordResult r;
   r.calibrating = request.calibrating;
-  const auto frames = tonestaff::TrackPitch(samples);
-  std::optional<tonestaff::VoiceRange> range = request.range;
-  if (request.calibrating) {
-    r.calibrated = tonestaff::Calibrate(frames);
-    if (r.calibrated) range = r.calibrated;
-  }
-  r.heard = tonestaff::JudgeTones(frames, request.expected, range);
+  tonestaff::RecordingAnalysis analysis =
+      tonestaff::AnalyseRecording(samples, request.expected, request.range, request.calibrating);
+  r.heard = std::move(analysis.heard);
+  r.calibrated = analysis.calibrated;
   r.samples = std::move(samples);
   return r;
 }

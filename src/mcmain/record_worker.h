@@ -36,7 +36,8 @@ struct RecordResult {
   std::chrono::steady_clock::time_point stoppedAt = std::chrono::steady_clock::now();
 };
 
-// Tracks and judges a recording. Qt-free work, also used by tests.
+// Tracks and judges a recording (the engine's AnalyseRecording) into the
+// result the window shows.
 RecordResult AnalyseRecording(std::vector<float> samples, const RecordRequest& request);
 
 class RecordWorker : public QObject {

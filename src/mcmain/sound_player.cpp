@@ -17,11 +17,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/line_reading.h"
 #include "engine/spoken.h"
-#include "mcmain/image_box.h"
-#include "mcmain/learner.h"
-#include "mcmain/main_window.h"
+#include "mcmain/feature_host.h"
 #include "mcmain/voice_range_dialog.h"
 
 Q_DECLARE_METATYPE(SoundRequest)
@@ -63,53 +60,16 @@ class PcmSource : public QIODevice {
   std::function<void()> onFirstRead_;
 };
 
-// The syllables of slots [first, first + count) with their tones in the whole
-// line, and the slot of each.
-SoundRequest SlotSyllables(MainWindow& window, int first, int count) {
-  const TForm1& form = window.form();
+}  // namespace
+
+SoundRequest SlotSyllables(const LineSession& session, int first, int count) {
   SoundRequest request;
-  const auto& shownSlots = form.Display().Slots();
-  std::vector<ReadingResult> line;
-  std::optional<std::size_t> offset;
-  if (const Learner* learner = window.findChild<Learner*>()) {
-    // The window pages through a whole line, six characters at a time.
-    for (const auto& c : learner->Pages().Line()) line.push_back(c.reading);
-    offset = static_cast<std::size_t>(learner->Pages().Page()) * tonestaff::kSlotCount;
-    if (*offset > line.size()) offset.reset();
-  } else {
-    for (auto& c : ReadLine(form.CurrentTables(), form.InputText())) line.push_back(std::move(c.reading));
-  }
-  // Where the slots stand in the line: the first place where every slot
-  // with a reading shows the line's character.
-  for (std::size_t o = 0; !offset && o < std::max<std::size_t>(line.size(), 1); ++o) {
-    bool fits = o < line.size();
-    for (std::size_t k = 0; fits && k < shownSlots.size(); ++k) {
-      if (shownSlots[k].tone < 0) continue;
-      fits = o + k < line.size() && line[o + k].CurChar == shownSlots[k].ch;
-    }
-    if (fits) offset = o;
-  }
-  std::size_t shown = 0;
-  if (!offset) {
-    // The shown text is not the last input (the start-up text): the slots
-    // themselves are the line.
-    line.clear();
-    for (const auto& s : shownSlots) {
-      ReadingResult r;
-      r.CurChar = s.ch;
-      r.CurPinyin = s.pinyin;
-      r.CurTone = s.tone;
-      line.push_back(r);
-      if (s.tone >= 0) shown = line.size();
-    }
-    offset = 0;
-  } else {
-    shown = std::min<std::size_t>(shownSlots.size(), line.size() - *offset);
-  }
+  const std::vector<ReadingResult> line = session.Readings(false);
   const std::vector<sound::Syllable> all = sound::SpokenSyllables(line);
+  const std::size_t offset = session.PageStart();
   std::vector<int> tones;
-  for (int k = std::max(0, first); k < std::min<int>(first + count, static_cast<int>(shown)); ++k) {
-    request.syllables.push_back(all[*offset + static_cast<std::size_t>(k)]);
+  for (int k = std::max(0, first); k < std::min(first + count, session.PageLength()); ++k) {
+    request.syllables.push_back(all[offset + static_cast<std::size_t>(k)]);
     request.slotOf.push_back(k);
     tones.push_back(request.syllables.back().tone);
   }
@@ -118,9 +78,7 @@ SoundRequest SlotSyllables(MainWindow& window, int first, int count) {
   return request;
 }
 
-}  // namespace
-
-SoundPlayer::SoundPlayer(MainWindow& window) : QObject(&window), window_(window) {
+SoundPlayer::SoundPlayer(FeatureHost& host) : QObject(&host), host_(host) {
   qRegisterMetaType<SoundRequest>();
   qRegisterMetaType<tonestaff::sound::Sound>();
 
@@ -150,8 +108,7 @@ SoundPlayer::SoundPlayer(MainWindow& window) : QObject(&window), window_(window)
     }
   });
 
-  TForm1& form = window.form();
-  mark_ = new QFrame(&form);
+  mark_ = new QFrame(host_.overlayParent());
   mark_->setObjectName(QStringLiteral("soundMark"));
   mark_->setAutoFillBackground(true);
   QPalette palette = mark_->palette();
@@ -163,11 +120,10 @@ SoundPlayer::SoundPlayer(MainWindow& window) : QObject(&window), window_(window)
   markTimer_->setInterval(15);
   connect(markTimer_, &QTimer::timeout, this, &SoundPlayer::updateMark);
 
-  form.lbChinese->installEventFilter(this);
-  form.imgTst->installEventFilter(this);
-  for (ImageBox* img : form.Img) img->installEventFilter(this);
+  host_.watchSlots(this);
+  host_.provideModelVoice([this] { playLine(); });
 
-  QMenu* menu = window.soundMenu();
+  QMenu* menu = host_.soundMenu();
   QAction* line = menu->addAction(tr("Play &line"), this, &SoundPlayer::playLine);
   line->setObjectName(QStringLiteral("actionPlayLine"));
   line->setShortcut(Qt::Key_F5);
@@ -233,7 +189,7 @@ void SoundPlayer::showVoiceRange(tonestaff::sound::VoiceRange range) {
 }
 
 void SoundPlayer::askVoiceRange() {
-  VoiceRangeDialog dialog(range_, &window_);
+  VoiceRangeDialog dialog(range_, host_.dialogParent());
   const auto chosen = dialog.exec() == QDialog::Accepted ? dialog.range() : std::nullopt;
   // Cancelled, the check mark goes back where it was.
   setVoiceRange(chosen.value_or(range_));
@@ -250,6 +206,10 @@ SoundPlayer::~SoundPlayer() {
 }
 
 void SoundPlayer::loadSettings() {
+  if (!host_.keepsState()) {
+    showVoiceRange(tonestaff::sound::kLowVoice);
+    return;
+  }
   QSettings settings;
   hum_->setChecked(settings.value(QStringLiteral("sound/source")).toString() == QLatin1String("hum"));
   const std::string voice = settings.value(QStringLiteral("sound/voice")).toString().toStdString();
@@ -257,9 +217,11 @@ void SoundPlayer::loadSettings() {
 }
 
 void SoundPlayer::saveSettings() {
+  if (!host_.keepsState()) return;
   QSettings settings;
   settings.setValue(QStringLiteral("sound/source"), hum_->isChecked() ? "hum" : "speech");
   settings.setValue(QStringLiteral("sound/voice"), QString::fromStdString(tonestaff::sound::FormatVoiceRange(range_)));
+  host_.saveSettings(settings);
 }
 
 void SoundPlayer::playSlots(int first, int count) {
@@ -267,9 +229,9 @@ void SoundPlayer::playSlots(int first, int count) {
   latencyMs_ = -1;
   SoundRequest request;
   try {
-    request = SlotSyllables(window_, first, count);
+    request = SlotSyllables(host_.session(), first, count);
   } catch (const std::exception& e) {
-    window_.showStatus(tr("Cannot read the line: %1").arg(QString::fromStdString(e.what())), 5000);
+    host_.showStatus(tr("Cannot read the line: %1").arg(QString::fromStdString(e.what())), 5000);
     return;
   }
   if (request.syllables.empty()) return;
@@ -290,12 +252,12 @@ void SoundPlayer::onSynthesized(const SoundRequest& request, const tonestaff::so
                                 const QString& error) {
   if (request.id != nextId_) return;  // a newer request is on its way
   if (!error.isEmpty()) {
-    window_.showStatus(tr("No sound: %1").arg(error), 5000);
+    host_.showStatus(tr("No sound: %1").arg(error), 5000);
     return;
   }
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
   if (device.isNull()) {
-    window_.showStatus(tr("No audio device: the sound cannot be played."), 5000);
+    host_.showStatus(tr("No audio device: the sound cannot be played."), 5000);
     return;
   }
   QAudioFormat format;
@@ -316,7 +278,7 @@ void SoundPlayer::onSynthesized(const SoundRequest& request, const tonestaff::so
       if (state == QAudio::IdleState || state == QAudio::StoppedState) {
         if (state == QAudio::IdleState) sink_->stop();
         if (sink_->error() != QAudio::NoError && sink_->error() != QAudio::UnderrunError) {
-          window_.showStatus(tr("The sound device failed."), 5000);
+          host_.showStatus(tr("The sound device failed."), 5000);
         }
         playingId_ = 0;
         markTimer_->stop();
@@ -337,7 +299,7 @@ void SoundPlayer::onSynthesized(const SoundRequest& request, const tonestaff::so
   playingId_ = request.id;
   sink_->start(source_);
   if (sink_->error() == QAudio::OpenError) {
-    window_.showStatus(tr("No audio device: the sound cannot be played."), 5000);
+    host_.showStatus(tr("No audio device: the sound cannot be played."), 5000);
     playingId_ = 0;
     return;
   }
@@ -361,7 +323,7 @@ void SoundPlayer::updateMark() {
   sounding_ = slot;
   if (slot >= 0) {
     // Under the slot's staff, in the gap above the separator: outside every picture.
-    const QRect staff = window_.form().Img[static_cast<std::size_t>(slot)]->geometry();
+    const QRect staff = host_.staffGeometry(slot);
     mark_->setGeometry(staff.left() + 4, staff.bottom() + 4, staff.width() - 8, 3);
     mark_->raise();
     mark_->show();
@@ -375,19 +337,11 @@ bool SoundPlayer::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
-      TForm1& form = window_.form();
-      int slot = -1;
-      if (watched == form.lbChinese || watched == form.imgTst) {
-        slot = static_cast<int>(mouse->position().x()) / tonestaff::kSlotWidth;
-      } else {
-        for (std::size_t k = 0; k < form.Img.size(); ++k) {
-          if (watched == form.Img[k]) slot = static_cast<int>(k);
-        }
-      }
-      if (slot >= 0 && slot < tonestaff::kSlotCount) playSlots(slot, 1);
+      const int slot = host_.slotAt(watched, mouse->position().toPoint());
+      if (slot >= 0) playSlots(slot, 1);
     }
   }
   return QObject::eventFilter(watched, event);
 }
 
-SoundPlayer* InstallSound(MainWindow& window) { return new SoundPlayer(window); }
+SoundPlayer* InstallSound(FeatureHost& host) { return new SoundPlayer(host); }

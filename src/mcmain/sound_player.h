@@ -13,9 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/line_session.h"
 #include "sound/sound.h"
 
-class MainWindow;
+class FeatureHost;
 class QAction;
 class QAudioSink;
 class QFrame;
@@ -35,7 +36,7 @@ class SoundPlayer : public QObject {
   Q_OBJECT
 
  public:
-  explicit SoundPlayer(MainWindow& window);
+  explicit SoundPlayer(FeatureHost& host);
   ~SoundPlayer() override;
 
   // Says `count` slots from `first` (0-based) of the line shown.
@@ -69,7 +70,7 @@ class SoundPlayer : public QObject {
   void loadSettings();
   void saveSettings();
 
-  MainWindow& window_;
+  FeatureHost& host_;
   QThread* thread_ = nullptr;
   QAudioSink* sink_ = nullptr;
   QIODevice* source_ = nullptr;
@@ -90,5 +91,11 @@ class SoundPlayer : public QObject {
   std::vector<int> spanSlots_;
 };
 
-// Adds the sound to the window: the Sound menu, keys and clicks.
-SoundPlayer* InstallSound(MainWindow& window);
+// The syllables of slots [first, first + count) of the page shown, each with
+// the tone it is said with in the whole line, and the slot of each. Said on
+// their own, the chosen syllables end a phrase (their contours).
+SoundRequest SlotSyllables(const tonestaff::LineSession& session, int first, int count);
+
+// Adds the sound to the window: the Sound menu, keys and clicks, and the
+// model voice the recording offers.
+SoundPlayer* InstallSound(FeatureHost& host);

@@ -17,7 +17,7 @@
 
 #include "engine/cp950.h"
 #include "engine/worksheet.h"
-#include "mcmain/main_window.h"
+#include "mcmain/feature_host.h"
 #include "mcmain/worksheet_document.h"
 
 namespace {
@@ -31,7 +31,7 @@ Paper LocalPaper() {
 
 class WorksheetCommands : public QObject {
  public:
-  explicit WorksheetCommands(MainWindow& window) : QObject(&window), window_(window) {}
+  explicit WorksheetCommands(FeatureHost& host) : QObject(&host), host_(host) {}
 
   QAction* practice = nullptr;
 
@@ -42,17 +42,17 @@ class WorksheetCommands : public QObject {
     options.paper = paper;
     options.practice = practice->isChecked();
     // The strip as the window draws it now: pinyin or Zhuyin, its tone marks.
-    options.strip = window_.form().Display().painter().Options();
+    options.strip = host_.stripOptions();
     std::string utf8;
     if (source == Source::Line) {
-      if (window_.form().InputText().empty()) {
+      if (host_.session().Text().empty()) {
         Error(QObject::tr("Type a line and press Enter first."));
         return std::nullopt;
       }
-      utf8 = tonestaff::Cp950ToUtf8(window_.form().InputText());
+      utf8 = tonestaff::Cp950ToUtf8(host_.session().Text());
       options.title = QString::fromStdString(utf8);
     } else {
-      const QString name = QFileDialog::getOpenFileName(&window_, QObject::tr("Text for a worksheet"), QString(),
+      const QString name = QFileDialog::getOpenFileName(host_.dialogParent(), QObject::tr("Text for a worksheet"), QString(),
                                                         QObject::tr("Text files (*.txt);;All files (*)"));
       if (name.isEmpty()) return std::nullopt;
       QFile in(name);
@@ -65,7 +65,7 @@ class WorksheetCommands : public QObject {
       options.title = QFileInfo(name).fileName();
     }
     try {
-      return WorksheetDocument(tonestaff::LayoutWorksheet(window_.form().CurrentTables(), utf8), options);
+      return WorksheetDocument(tonestaff::LayoutWorksheet(host_.tables(), utf8), options);
     } catch (const tonestaff::EncodingError&) {
       Error(QObject::tr("The file is not UTF-8 text."));
     } catch (const std::exception& e) {
@@ -77,7 +77,7 @@ class WorksheetCommands : public QObject {
   void SavePdf(Source source) {
     const auto document = Document(source, LocalPaper());
     if (!document) return;
-    const QString file = QFileDialog::getSaveFileName(&window_, QObject::tr("Save worksheet"),
+    const QString file = QFileDialog::getSaveFileName(host_.dialogParent(), QObject::tr("Save worksheet"),
                                                       QStringLiteral("worksheet.pdf"),
                                                       QObject::tr("PDF files (*.pdf)"));
     if (file.isEmpty()) return;
@@ -86,7 +86,7 @@ class WorksheetCommands : public QObject {
       Error(error);
       return;
     }
-    window_.showStatus(QObject::tr("Worksheet saved: %1 (%n page(s))", nullptr, static_cast<int>(document->PageCount()))
+    host_.showStatus(QObject::tr("Worksheet saved: %1 (%n page(s))", nullptr, static_cast<int>(document->PageCount()))
                            .arg(QFileInfo(file).fileName()),
                        5000);
   }
@@ -114,31 +114,31 @@ class WorksheetCommands : public QObject {
       if (!document->Paint(*device)) Error(QObject::tr("The printer could not be used."));
     };
     if (preview) {
-      QPrintPreviewDialog dialog(&printer, &window_);
+      QPrintPreviewDialog dialog(&printer, host_.dialogParent());
       QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
       dialog.exec();
       return;
     }
-    QPrintDialog dialog(&printer, &window_);
+    QPrintDialog dialog(&printer, host_.dialogParent());
     dialog.setWindowTitle(QObject::tr("Print worksheet"));
     if (dialog.exec() != QDialog::Accepted) return;
     paint(&printer);
-    window_.showStatus(QObject::tr("Worksheet sent to the printer"), 5000);
+    host_.showStatus(QObject::tr("Worksheet sent to the printer"), 5000);
   }
 
  private:
   void Error(const QString& message) {
-    QMessageBox::warning(&window_, QObject::tr("Worksheet"), message);
+    QMessageBox::warning(host_.dialogParent(), QObject::tr("Worksheet"), message);
   }
 
-  MainWindow& window_;
+  FeatureHost& host_;
 };
 
 }  // namespace
 
-void InstallWorksheetMenu(MainWindow& window) {
-  auto* commands = new WorksheetCommands(window);
-  QMenu* file = window.fileMenu();
+void InstallWorksheetMenu(FeatureHost& host) {
+  auto* commands = new WorksheetCommands(host);
+  QMenu* file = host.fileMenu();
   QAction* before = file->actions().isEmpty() ? nullptr : file->actions().constLast();  // above Quit
   QMenu* menu = new QMenu(QObject::tr("&Worksheet"), file);
   menu->setObjectName(QStringLiteral("worksheetMenu"));

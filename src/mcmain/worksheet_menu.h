@@ -3,6 +3,6 @@
 // current line or of a whole text file, plain or for practice.
 #pragma once
 
-class MainWindow;
+class FeatureHost;
 
-void InstallWorksheetMenu(MainWindow& window);
+void InstallWorksheetMenu(FeatureHost& host);

@@ -46,7 +46,10 @@ double LevelToHz(double level, VoiceRange range) {
 }
 
 std::vector<Syllable> SpokenSyllables(std::span<const ReadingResult> readings) {
-  const std::vector<int> tones = SpokenTones(readings);
+  std::vector<int> tones;
+  tones.reserve(readings.size());
+  // A reading without letters is a pause, as SpokenTones counts it.
+  for (const ReadingResult& r : WithSpokenTones(readings)) tones.push_back(r.CurPinyin.empty() ? -1 : r.CurTone);
   std::vector<Syllable> out;
   out.reserve(readings.size());
   for (std::size_t i = 0; i < readings.size(); ++i) {

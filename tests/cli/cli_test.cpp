@@ -144,6 +144,14 @@ TEST(Cli, Errors) {
       {"text that looks like an option", {"show", "-platform", "五"}, "", 2, "unknown option '-platform' for show"},
       {"render's too", {"render", "五", "-platform", "xcb"}, "", 2, "unknown option '-platform' for render"},
       {"build-tables' too", {"build-tables", "-x"}, "", 2, "unknown option '-x' for build-tables"},
+      // Options a verb cannot honour are refused by name, never ignored.
+      {"render's tables", {"render", "--tables", "/nonexistent", "五"}, "", 2, "render does not take --tables"},
+      {"worksheet's tables", {"worksheet", "--tables", "/nonexistent", "-", "-o", "x.pdf"}, "", 2,
+       "worksheet does not take --tables"},
+      {"track's standard", {"track", "--standard", "cn", "x.wav"}, "", 2, "track does not take --standard"},
+      {"calibrate's tables", {"calibrate", "--tables", "/tmp", "x.wav", "-o", "v.json"}, "", 2,
+       "calibrate does not take --tables"},
+      {"render without text", {"render", "-o", "/nonexistent/x.png"}, "", 2, "render needs the text"},
   };
   for (const auto& c : cases) {
     const CliRun r = Cli(c.args, c.input);
@@ -317,6 +325,20 @@ TEST(Cli, RenderKeepsTextAsTextAndNamesWhatFailed) {
   EXPECT_EQ(bad.err.rfind("tonestaff-cli: cannot write /nonexistent/x.png: ", 0), 0u) << bad.err;
 }
 
+// A page beyond the line's last is an error, not a picture of blank slots;
+// the last page itself is drawn.
+TEST(Cli, RenderRefusesAPageBeyondTheLine) {
+  TempDir dir;
+  const std::string file = (dir.path() / "page.png").string();
+  const CliRun beyond = Cli({"render", "--page", "3", "-o", file, "我們都很好一定"});
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_NE(beyond.err.find("2 page(s), not 3"), std::string::npos) << beyond.err;
+  EXPECT_FALSE(std::filesystem::exists(file));
+  const CliRun last = Cli({"render", "--page", "2", "-o", file, "我們都很好一定"});
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 TEST(Cli, WorksheetWritesAPdfOrSaysWhyNot) {
   TempDir dir;
   dir.Write("lesson.txt", "不識時務\n");
@@ -350,6 +372,32 @@ TEST(Cli, WorksheetWritesAPdfOrSaysWhyNot) {
   EXPECT_EQ(dir.Read("out.pdf").substr(0, 5), "%PDF-");
 }
 #endif
+
+// show and annotate start fast: the program a user calls loads no toolkit,
+// sound or conversion library; the calls that need them go to the full
+// program, which answers exactly as before.
+TEST(Cli, TheLightProgramLoadsNoHeavyLibrary) {
+  const std::string ldd = "ldd " + Quote(CLI_PATH) + " 2>&1";
+  FILE* pipe = popen(ldd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string libraries;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) libraries += buffer;
+  pclose(pipe);
+  ASSERT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+  for (const char* heavy : {"libQt6", "libsndfile", "libespeak", "libopencc", "libpulse", "libstdc++"}) {
+    EXPECT_EQ(libraries.find(heavy), std::string::npos) << heavy << " in\n" << libraries;
+  }
+  // Handed over whole: a verb of the full program, --s2t and --help.
+  const CliRun s2t = Cli({"--standard", "tw", "show", "--s2t", "说"});
+  EXPECT_EQ(s2t.status, 0) << s2t.err;
+  EXPECT_EQ(s2t.out.substr(0, s2t.out.find('\n')), "0\t1\t說\tshuo\t1");
+  const CliRun help = Cli({"show", "--help"});
+  EXPECT_NE(help.out.find("listen [OPTIONS]"), std::string::npos) << help.out;
+  const CliRun badSay = Cli({"say", "--fast"});
+  EXPECT_EQ(badSay.status, 2);
+  EXPECT_NE(badSay.err.find("tonestaff-cli: unknown option '--fast' for say"), std::string::npos) << badSay.err;
+}
 
 TEST(Cli, HelpExplainsEveryCommand) {
   const CliRun r = Cli({"--help"});
@@ -490,6 +538,44 @@ TEST(CliVoice, BadCallsAndFilesAreReported) {
     EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.message << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// A picture of a judged recording is the call's alone: the learner's saved
+// standard, history and voice file change nothing and are left as they were,
+// and the call's own options are honoured.
+TEST(CliVoice, RenderListenKeepsNoneOfTheLearnersState) {
+  TempDir dir, config, data;
+  std::filesystem::create_directories(config.path() / "tonestaff");
+  std::filesystem::create_directories(data.path() / "tonestaff");
+  const std::string learner = "[General]\nhistory=\\x4e2d\nstandard=cn\n";
+  config.Write("tonestaff/learner.ini", learner);
+  data.Write("tonestaff/voice.json", "{\"low_hz\": 60.0, \"high_hz\": 70.0}");
+  const std::string said = Wav(dir, "laji.wav", {{5, 1}, {5, 1}});
+  auto render = [&](const char* name, std::vector<std::string> options) {
+    const std::string file = (dir.path() / name).string();
+    std::vector<std::string> args = {"render", "--listen", said, "-o", file};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("垃圾");
+    const CliRun r = Cli(args);
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    return dir.Read(name);
+  };
+  const std::string clean = render("clean.png", {});
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  const std::string withState = render("state.png", {});
+  const std::string mainland = render("cn.png", {"--standard", "cn"});
+  const std::string zhuyin = render("zhuyin.png", {"--zhuyin"});
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+  ASSERT_GT(clean.size(), 100u);
+  EXPECT_EQ(withState, clean) << "the saved mainland standard or voice file was used";
+  EXPECT_NE(mainland, clean) << "--standard cn was ignored";
+  EXPECT_NE(zhuyin, clean) << "--zhuyin was ignored";
+  EXPECT_EQ(config.Read("tonestaff/learner.ini"), learner);
+  EXPECT_EQ(data.Read("tonestaff/voice.json"), "{\"low_hz\": 60.0, \"high_hz\": 70.0}");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config.path() / "tonestaff"),
+                          std::filesystem::directory_iterator()), 1) << "no other settings file was written";
 }
 
 }  // namespace voice

@@ -2,6 +2,9 @@
 // The main window around the client area: menus above, a status line below,
 // and the client area itself pixel for pixel as the window alone draws it.
 #include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -10,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "mcmain/feature_host.h"
 #include "mcmain/main_window.h"
 #include "window_test_util.h"
 
@@ -69,6 +73,42 @@ TEST(MainWindow, FocusStartsInTheInputLineAndTheExitButtonClosesTheWindow) {
   EXPECT_EQ(QApplication::focusWidget(), window.form().Edit1);
   QTest::mouseClick(window.form().BitBtn1, Qt::LeftButton);
   EXPECT_FALSE(window.isVisible());
+}
+
+// Settings that cannot be written are said so in the status line, never
+// taken for saved.
+TEST(FeatureHost, SettingsThatCannotBeWrittenAreReported) {
+  MainWindow window(&Fixture);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A file where the settings' directory should be: nothing can be made under it.
+  QFile blocker(dir.filePath(QStringLiteral("blocked")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  QSettings bad(dir.filePath(QStringLiteral("blocked/learner.ini")), QSettings::IniFormat);
+  bad.setValue(QStringLiteral("history"), QStringList{QStringLiteral("x")});
+  EXPECT_FALSE(window.host().saveSettings(bad));
+  EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("not saved"))) <<
+      window.statusBar()->currentMessage().toStdString();
+
+  QSettings good(dir.filePath(QStringLiteral("ok/learner.ini")), QSettings::IniFormat);
+  good.setValue(QStringLiteral("history"), QStringList{QStringLiteral("x")});
+  EXPECT_TRUE(window.host().saveSettings(good));
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("ok/learner.ini"))));
+}
+
+// The session is the shown line: Enter fills it with the same walk as the
+// slots, and enterLine is Enter without a key press.
+TEST(FeatureHost, EnterFillsTheSessionWithTheSlots) {
+  MainWindow window(&Fixture);
+  EXPECT_EQ(window.session().Text(), std::string(kStartupText));
+  window.host().enterLine(Q("不識時務"));
+  EXPECT_EQ(window.session().Text(), window.form().InputText());
+  ASSERT_EQ(window.session().Line().size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(window.session().Line()[k].reading.CurPinyin, window.form().Display().Slots()[k].pinyin) << k;
+  }
+  EXPECT_TRUE(window.form().Edit1->text().isEmpty());
 }
 
 }  // namespace

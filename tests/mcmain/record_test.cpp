@@ -2,6 +2,8 @@
 // Verdicts drawn on the staffs: the learner's contour in the slot's own
 // picture, green when right and red when wrong, with the notes still there.
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
@@ -10,6 +12,7 @@
 #include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
 #include "mcmain/record_feature.h"
+#include "mcmain/sound_player.h"
 #include "window_test_util.h"
 
 namespace tonestaff::testing {
@@ -97,6 +100,65 @@ TEST(RecordFeature, RecordingNeedsALineToSay) {
   const QString status = window.statusBar()->currentMessage();
   EXPECT_TRUE(status.startsWith(QStringLiteral("No input device")) || status.startsWith(QStringLiteral("Type a line")))
       << status.toStdString();
+}
+
+// The recording of a page is judged against the tones the model voice says
+// for it, worked out on the whole line: a page's last character is not said
+// as if the line ended there (一 before 定 is yí, 你 before 好 is ní).
+TEST(RecordFeature, RecordingIsJudgedAgainstTheTonesTheStripShowsAndTheModelSays) {
+  RecordedErrors errors;
+  MainWindow window;
+  auto* feature = window.findChild<RecordFeature*>();
+  ASSERT_NE(feature, nullptr);
+  struct Case {
+    const char* line;
+    std::vector<int> firstPage;
+  } cases[] = {
+      {"我們都很好一定", {3, 0, 1, 2, 3, 2}},
+      {"大家來說說你好", {4, 1, 2, 1, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    window.form().Edit1->setText(Q(c.line));
+    QTest::keyClick(window.form().Edit1, Qt::Key_Return);
+    EXPECT_EQ(feature->requestForShownLine(false).expected, c.firstPage);
+    // The model voice says the same tones for the page (SlotSyllables).
+    const SoundRequest model = SlotSyllables(window.session(), 0, 6);
+    ASSERT_EQ(model.syllables.size(), c.firstPage.size());
+    for (std::size_t k = 0; k < model.syllables.size(); ++k) EXPECT_EQ(model.syllables[k].tone, c.firstPage[k]) << k;
+  }
+  // The next page holds 好 alone, in the first slot.
+  QTest::keyClick(window.form().Edit1, Qt::Key_PageDown);
+  EXPECT_EQ(feature->requestForShownLine(false).expected, std::vector<int>{3});
+  RecordResult result;
+  result.heard = {Syllable(3, 3, 2, 4)};
+  feature->showResult(result);
+  EXPECT_EQ(window.form().Img[0]->toolTip(), QStringLiteral("tone 3"));
+  EXPECT_TRUE(window.statusBar()->currentMessage().startsWith(Q("1 of 1 right: 好"))) <<
+      window.statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(errors.messages.isEmpty());
+}
+
+// A calibration whose voice file cannot be written says so; "saved" is said
+// only of a file written whole.
+TEST(RecordFeature, AVoiceFileThatCannotBeWrittenIsNotCalledSaved) {
+  RecordedErrors errors;
+  MainWindow window;
+  auto* feature = window.findChild<RecordFeature*>();
+  RecordResult result;
+  result.calibrating = true;
+  result.calibrated = VoiceRange{100, 180};
+  // A directory where the file should be.
+  ASSERT_TRUE(QDir().mkpath(RecordFeature::VoiceFile()));
+  feature->finishRecording(result);
+  EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("could not be saved"))) <<
+      window.statusBar()->currentMessage().toStdString();
+  ASSERT_TRUE(QDir(RecordFeature::VoiceFile()).removeRecursively());
+  feature->finishRecording(result);
+  EXPECT_TRUE(window.statusBar()->currentMessage().endsWith(QStringLiteral("saved"))) <<
+      window.statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(QFile::exists(RecordFeature::VoiceFile()));
+  ASSERT_TRUE(QFile::remove(RecordFeature::VoiceFile()));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include "engine/cp950.h"
 #include "engine/unicode.h"
-#include "engine/s2t.h"
 
 namespace tonestaff::cli {
 
@@ -39,29 +38,70 @@ std::string JoinOperands(const std::vector<std::string>& operands) {
   return line;
 }
 
-std::string WithS2T(const Invocation& inv, std::string line) {
-  if (!inv.Flag("--s2t")) return line;
-  std::string error;
-  const SimplifiedToTraditional* s2t = SharedS2T(&error);
-  if (!s2t) throw std::runtime_error(error);
-  return s2t->Convert(line);
-}
-
 OptionSpec S2TOption() {
   return {"--s2t", "", "Convert Simplified characters to Traditional (OpenCC s2twp) first."};
 }
 
-std::filesystem::path WindowProgram() {
+namespace {
+
+// This program's own directory.
+std::filesystem::path SelfDirectory() {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) throw std::runtime_error("cannot find this program's own path: " + ec.message());
-  // Installed, the two programs share a directory; in the build tree the
-  // window is built in src/mcmain.
-  for (const auto& candidate :
-       {self.parent_path() / "tonestaff", self.parent_path().parent_path() / "src/mcmain/tonestaff"}) {
+  return self.parent_path();
+}
+
+std::filesystem::path FirstProgram(std::initializer_list<std::filesystem::path> candidates, const std::string& name) {
+  for (const auto& candidate : candidates) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
-  throw std::runtime_error("cannot find the window program tonestaff beside " + self.string());
+  throw std::runtime_error("cannot find the program " + name + " beside " + SelfDirectory().string());
+}
+
+[[noreturn]] void Exec(const std::filesystem::path& program, std::vector<std::string> all) {
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  throw std::runtime_error("cannot run " + program.string() + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+std::filesystem::path WindowProgram() {
+  const auto dir = SelfDirectory();
+  // Installed, the window is in the programs' directory (the full command
+  // line is in a directory of its own); in the build tree it is built in
+  // src/mcmain.
+  return FirstProgram({dir / "tonestaff", dir.parent_path() / "src/mcmain/tonestaff",
+                       std::filesystem::path(TONESTAFF_BIN_DIR) / "tonestaff"},
+                      "tonestaff");
+}
+
+std::filesystem::path FullProgram() {
+  const auto dir = SelfDirectory();
+  return FirstProgram({dir / "tonestaff-cli-full", std::filesystem::path(TONESTAFF_LIBEXEC_DIR) / "tonestaff-cli-full"},
+                      "tonestaff-cli-full");
+}
+
+namespace {
+
+std::vector<std::string>& Arguments() {
+  static std::vector<std::string> args;
+  return args;
+}
+
+}  // namespace
+
+void RememberArguments(std::span<char* const> args) { Arguments().assign(args.begin(), args.end()); }
+
+void ExecFullProgram() {
+  // Started by this program's name, the full program's messages carry it.
+  std::vector<std::string> all = {"tonestaff-cli"};
+  all.insert(all.end(), Arguments().begin(), Arguments().end());
+  FlushOutput();
+  Exec(FullProgram(), std::move(all));
 }
 
 namespace {
@@ -121,12 +161,8 @@ void ExecWindowProgram(const std::vector<std::string>& args) {
   // Started by this program's name, the window program's messages carry it.
   std::vector<std::string> all = {"tonestaff-cli"};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::execv(window.c_str(), argv.data());
-  throw std::runtime_error("cannot run " + window.string() + ": " + std::strerror(errno));
+  Exec(window, std::move(all));
 }
 
 }  // namespace tonestaff::cli

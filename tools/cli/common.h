@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <span>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ std::string JoinOperands(const std::vector<std::string>& operands);
 
 // The line in Traditional characters when the call asks for --s2t
 // (Simplified to Traditional with OpenCC, Taiwan forms); else unchanged.
+// The light program hands a call with --s2t to the full one before any
+// verb runs (s2t_text.cpp, handoff.cpp).
 std::string WithS2T(const Invocation& inv, std::string line);
 // The --s2t option as the verbs that take text list it.
 OptionSpec S2TOption();
@@ -29,6 +32,16 @@ OptionSpec S2TOption();
 // The window program `tonestaff`, beside this program or in the build tree.
 // Throws when there is none.
 std::filesystem::path WindowProgram();
+
+// The command line with every verb (sound, OpenCC), which the light
+// tonestaff-cli hands the heavy calls to: beside this program or in its
+// libexec directory. Throws when there is none.
+std::filesystem::path FullProgram();
+// The call's arguments (without the program name), kept by main for a hand-over.
+void RememberArguments(std::span<char* const> args);
+// Runs the full program with the call's arguments in place of this process.
+// Throws when it cannot be run.
+[[noreturn]] void ExecFullProgram();
 
 // Standard output. Text is kept until FlushOutput or until enough has
 // gathered, then written with write(2), so that a failed write is seen:

@@ -7,6 +7,7 @@ namespace tonestaff::cli {
 
 namespace {
 
+// In the order of the CommonOption bits.
 constexpr OptionSpec kCommon[] = {
     {"--tables", "DIR", "Use sl_danzi.txt, czlists.txt and multi_sort.txt of DIR instead of the compiled-in tables."},
     {"--standard", "tw|cn", "The reading standard: tw, Taiwan's (the default), or cn, the mainland's."},
@@ -84,6 +85,13 @@ Invocation Parse(std::span<const Verb> verbs, std::span<char* const> args) {
     inv.values_[std::string(name)] = std::move(value);
   }
   if (!inv.verb && !inv.help && !inv.version) throw UsageError("no command given");
+  if (inv.verb) {
+    for (std::size_t bit = 0; bit < std::size(kCommon); ++bit) {
+      if (!(inv.verb->common & (1u << bit)) && inv.values_.count(std::string(kCommon[bit].name)) > 0) {
+        throw UsageError(std::string(inv.verb->name) + " does not take " + std::string(kCommon[bit].name));
+      }
+    }
+  }
   if (inv.verb) inv.ReadingStandard();  // a bad standard is a usage error before any work
   return inv;
 }
@@ -112,8 +120,15 @@ std::string UsageText(std::span<const Verb> verbs) {
     for (const OptionSpec& o : v.options) AppendOption(out, o, "    ");
     out += '\n';
   }
-  out += "Options of every command:\n";
-  for (const OptionSpec& o : CommonOptions()) AppendOption(out, o);
+  out += "Options several commands take:\n";
+  for (std::size_t bit = 0; bit < std::size(kCommon); ++bit) {
+    AppendOption(out, kCommon[bit]);
+    std::string takers;
+    for (const Verb& v : verbs) {
+      if (v.common & (1u << bit)) takers += (takers.empty() ? "" : ", ") + std::string(v.name);
+    }
+    out += std::string(25, ' ') + "Taken by: " + takers + ".\n";
+  }
   out +=
       "  -h, --help               This text.\n"
       "  --version                The program's version.\n\n"

@@ -33,15 +33,21 @@ struct OptionSpec {
 
 class Invocation;
 
+// The common options (CommonOptions) a verb takes, as bits: any other given
+// to it is a usage error naming the option, never quietly ignored.
+enum CommonOption : unsigned { kTablesOption = 1u << 0, kStandardOption = 1u << 1 };
+inline constexpr unsigned kEveryCommonOption = kTablesOption | kStandardOption;
+
 struct Verb {
   std::string_view name;
   std::string_view synopsis;  // "show [OPTIONS] TEXT..."
   std::string_view help;      // what it does, indented for the usage text
   std::vector<OptionSpec> options;  // besides the common ones
   int (*run)(const Invocation&);
+  unsigned common = kEveryCommonOption;  // CommonOption bits
 };
 
-// Options every verb takes.
+// Options several verbs share; Verb::common says which a verb takes.
 std::span<const OptionSpec> CommonOptions();
 
 class Invocation {

@@ -41,7 +41,8 @@ const Verb& BuildTablesVerb() {
       "                         are not readings or words are skipped and counted.\n"
       "                         The four files are replaced together or not at all.\n",
       {},
-      &BuildTablesCommand};
+      &BuildTablesCommand,
+      0};
   return verb;
 }
 

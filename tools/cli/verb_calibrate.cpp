@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // calibrate FILE.wav -o VOICE.json: the speaker's pitch range from 媽 麻 馬 罵.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 
 #include "audio/wav.h"
 #include "cli/common.h"
 #include "cli/verbs.h"
-#include "engine/judge.h"
-#include "engine/pitch.h"
+#include "engine/recording_analysis.h"
+#include "engine/voice_file.h"
 
 namespace tonestaff::cli {
 
@@ -19,15 +18,14 @@ int CalibrateCommand(const Invocation& inv) {
   if (inv.operands.size() != 1) throw UsageError("calibrate takes one sound file");
   const auto output = inv.Value("-o");
   if (!output) throw UsageError("calibrate needs -o VOICE.json");
-  const auto range = Calibrate(TrackPitch(ReadSoundForPitch(inv.operands[0])));
+  const auto range =
+      AnalyseRecording(ReadSoundForPitch(inv.operands[0]), kCalibrationTones, std::nullopt, /*calibrating=*/true)
+          .calibrated;
   if (!range) {
     throw std::runtime_error(inv.operands[0] +
                              ": four syllables (ma1 ma2 ma3 ma4) with a clear pitch range were not found");
   }
-  std::ofstream file(*output, std::ios::binary | std::ios::trunc);
-  file << VoiceRangeToJson(*range);
-  file.close();
-  if (!file) throw std::runtime_error("cannot write " + *output);
+  WriteVoiceFile(*output, *range);
   char line[96];
   std::snprintf(line, sizeof line, "voice range %.1f Hz to %.1f Hz\n", range->lowHz, range->highHz);
   Print(line);
@@ -45,7 +43,8 @@ const Verb& CalibrateVerb() {
       "                         speaker's pitch range to VOICE.json for listen --voice:\n"
       "                           {\"low_hz\": 82.0, \"high_hz\": 131.0}\n",
       {{"-o", "VOICE.json", "The voice file to write."}},
-      &CalibrateCommand};
+      &CalibrateCommand,
+      0};
   return verb;
 }
 

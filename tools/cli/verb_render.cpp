@@ -9,15 +9,17 @@ namespace tonestaff::cli {
 namespace {
 
 int Render(const Invocation& inv) {
-  if (const auto wav = inv.Value("--listen")) {
-    // The whole window, with the recording's contours and verdicts.
-    std::vector<std::string> args = {"--render-judged", inv.Value("-o").value_or("tonestaff.png"), *wav,
-                                     inv.Value("--voice").value_or("")};
-    args.insert(args.end(), inv.operands.begin(), inv.operands.end());
-    ExecWindowProgram(args);
+  if (inv.operands.empty()) throw UsageError("render needs the text to show");
+  const auto wav = inv.Value("--listen");
+  if (inv.Value("--voice") && !wav) throw UsageError("--voice goes with --listen");
+  // The picture's files first: the client area alone, or the whole window
+  // with the recording judged.
+  std::vector<std::string> args;
+  if (wav) {
+    args = {"--render-judged", inv.Value("-o").value_or("tonestaff.png"), *wav, inv.Value("--voice").value_or("")};
+  } else {
+    args = {"--render", inv.Value("-o").value_or("tonestaff.png")};
   }
-  if (inv.Value("--voice")) throw UsageError("--voice goes with --listen");
-  std::vector<std::string> args = {"--render", inv.Value("-o").value_or("tonestaff.png")};
   // Views beyond the default picture; without them the window is drawn as
   // it looks after Enter, unchanged.
   for (const char* flag : {"--zhuyin", "--s2t"}) {
@@ -48,10 +50,13 @@ const Verb& RenderVerb() {
        {"--zhuyin", "", "The strip in Zhuyin instead of pinyin."},
        {"--page", "N", "Show the N-th six characters of the line (Page Down N-1 times)."},
        S2TOption(),
-       {"--listen", "FILE.wav", "Judge this recording of TEXT and draw the whole window\n"
-                                "                         with its contours and verdicts."},
+       {"--listen", "FILE.wav", "Judge this recording of the page shown and draw the whole\n"
+                                "                         window with its contours and verdicts. The learner's\n"
+                                "                         history, settings and voice file are neither read nor\n"
+                                "                         written."},
        {"--voice", "VOICE.json", "With --listen: the speaker's range from calibrate."}},
-      &Render};
+      &Render,
+      kStandardOption};  // the window program draws with the compiled-in tables
   return verb;
 }
 

@@ -37,7 +37,8 @@ const Verb& TrackVerb() {
       "                           TIME_S<TAB>F0_HZ\n"
       "                         with F0 0 where the frame is silent or unvoiced.\n",
       {},
-      &Track};
+      &Track,
+      0};
   return verb;
 }
 

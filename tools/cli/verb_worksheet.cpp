@@ -41,7 +41,8 @@ const Verb& WorksheetVerb() {
        {"--spoken", "", "Show the tones as they are said (一, 不 and third-tone changes)."},
        {"--title", "TEXT", "The title line (default: the file name)."},
        {"--paper", "SIZE", "a4 (default) or letter, portrait."}},
-      &Worksheet};
+      &Worksheet,
+      kStandardOption};  // the window program lays it out with the compiled-in tables
   return verb;
 }
 

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The voice file: the speaker's calibrated range, {"low_hz": 95.0,
+// "high_hz": 160.0}. One reader and one writer for the window and the
+// command line; the file is always replaced whole.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+#include "engine/judge.h"
+
+namespace tonestaff {
+
+// A voice file that cannot be read or written: the message names the file
+// and the reason.
+class VoiceFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The range in `path`; nothing when there is no such file. Throws
+// VoiceFileError when it cannot be read or does not hold a valid range.
+std::optional<VoiceRange> ReadVoiceFile(const std::filesystem::path& path);
+
+// Replaces `path` whole with `range` (the directory is made when missing).
+// Throws VoiceFileError; the earlier file then stands as it was.
+void WriteVoiceFile(const std::filesystem::path& path, const VoiceRange& range);
+
+}  // namespace tonestaff
