@@ -28,6 +28,7 @@
 #include "engine/cp950.h"
 #include "engine/s2t.h"
 #include "engine/spoken.h"
+#include "engine/staff.h"
 #include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
@@ -85,9 +86,13 @@ std::vector<tonestaff::ReadingResult> LinePages::Readings(bool spoken) const {
 void LinePages::Show(TForm1& form, int page, bool spoken) {
   page_ = std::clamp(page, 0, PageCount() - 1);
   const auto readings = Readings(spoken);
-  const std::size_t first = static_cast<std::size_t>(page_) * tonestaff::kSlotCount;
-  const std::size_t count = std::min<std::size_t>(tonestaff::kSlotCount, readings.size() - std::min(first, readings.size()));
-  form.Display().ShowReadings(std::span(readings).subspan(std::min(first, readings.size()), count));
+  const std::size_t first = std::min(static_cast<std::size_t>(page_) * tonestaff::kSlotCount, readings.size());
+  const std::size_t count = std::min<std::size_t>(tonestaff::kSlotCount, readings.size() - first);
+  // Spoken shapes are chosen on the whole line, so a page edge keeps them.
+  std::vector<int> pictures;
+  if (spoken) pictures = tonestaff::SpokenStaffPictures(tonestaff::SpokenTones(Readings(false)));
+  form.Display().ShowReadings(std::span(readings).subspan(first, count),
+                              spoken ? std::span<const int>(pictures).subspan(first, count) : std::span<const int>());
 }
 
 const tonestaff::CharReading* LinePages::AtSlot(int slot) const {
