@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -30,6 +31,7 @@
 #include "engine/spoken.h"
 #include "engine/staff.h"
 #include "mcmain/image_box.h"
+#include "mcmain/keys_help.h"
 #include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
 
@@ -179,6 +181,7 @@ Learner::Learner(MainWindow& window) : QObject(&window), window_(window), form_(
   for (QWidget* w : std::initializer_list<QWidget*>{form_.lbChinese, form_.imgTst}) w->installEventFilter(this);
   for (ImageBox* slot : form_.Img) slot->installEventFilter(this);
   CreateActions();
+  keys_help::LetMenuKeysThrough(form_.Edit1, *window_.menuBar());
 
   // The window is laid out for AR PL UMing TW; other faces set their
   // characters lower and lose the bottoms of the big ones.
@@ -433,26 +436,7 @@ bool Learner::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void Learner::ShowKeys() {
-  QMessageBox::information(
-      &window_, tr("Keys"),
-      tr("<table>"
-         "<tr><td>Enter</td><td>show the typed line from its beginning</td></tr>"
-         "<tr><td>Page Down, Page Up</td><td>the next or previous six characters of the line</td></tr>"
-         "<tr><td>Right, Left</td><td>the same, when the input line is empty</td></tr>"
-         "<tr><td>Up, Down</td><td>earlier and later lines (the last 200 are kept)</td></tr>"
-         "<tr><td>Ctrl+C</td><td>with nothing selected: copy the line with its readings</td></tr>"
-         "<tr><td>Ctrl+1, Ctrl+2</td><td>pinyin or Zhuyin</td></tr>"
-         "<tr><td>Ctrl+Shift+T, Ctrl+Shift+M</td><td>Taiwan or mainland readings</td></tr>"
-         "<tr><td>Ctrl+Shift+K</td><td>spoken tones</td></tr>"
-         "<tr><td>Ctrl+Shift+P</td><td>standard tone-mark placement</td></tr>"
-         "<tr><td>Ctrl+Shift+C</td><td>convert Simplified characters to Traditional</td></tr>"
-         "<tr><td>Tab, Enter or Space</td><td>on 退出: close the window</td></tr>"
-         "<tr><td>Ctrl+Q</td><td>quit</td></tr>"
-         "<tr><td>F1</td><td>this list</td></tr>"
-         "</table>"
-         "<p>Hover over a character or right-click it to see all its readings.</p>"));
-}
+void Learner::ShowKeys() { keys_help::ShowKeys(&window_, *window_.menuBar()); }
 
 void Learner::ShowAbout() {
   QMessageBox::about(&window_, tr("About tonestaff"),
