@@ -11,6 +11,7 @@
 #include "mcmain/sound_player.h"
 #include "mcmain/learner.h"
 #include "mcmain/record_feature.h"
+#include "mcmain/status_line.h"
 #include "mcmain/worksheet_menu.h"
 
 MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindow(parent) {
@@ -36,6 +37,7 @@ MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindo
   quit->setShortcut(QKeySequence::Quit);
   quit->setShortcutContext(Qt::ApplicationShortcut);
 
+  setStatusBar(new StatusLine(this));
   statusBar()->setSizeGripEnabled(false);
   statusBar()->setObjectName(QStringLiteral("statusLine"));
 
