@@ -34,6 +34,7 @@
 #include "mcmain/keys_help.h"
 #include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
+#include "mcmain/settings.h"
 
 namespace {
 
@@ -287,6 +288,13 @@ void Learner::OnLineEntered(const QString& typed) {
   if (const QStringList left = LeftOutCharacters(converted); !left.isEmpty()) {
     notes << QCoreApplication::translate("Learner", "Left out, not in Big5: %1").arg(left.join(QLatin1Char(' ')));
   }
+  if (!line.isEmpty() && (history_.isEmpty() || history_.back() != line)) {
+    history_ << line;
+    while (history_.size() > kHistoryKept) history_.removeFirst();
+    QSettings settings(LearnerSettingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("history"), history_);
+    if (const QString problem = settings::Save(settings); !problem.isEmpty()) notes << problem;
+  }
   notes_ = notes.join(QStringLiteral("  ·  "));
   Log(QStringLiteral("entered"), line);
   const QPoint client = form_.mapTo(&window_, QPoint(0, 0));
@@ -295,12 +303,6 @@ void Learner::OnLineEntered(const QString& typed) {
   // Enter's own pass shows the tones of the tables; spoken tones need the whole line.
   if (view_.spokenTones) pages_.Show(form_, 0, true);
 
-  if (!line.isEmpty() && (history_.isEmpty() || history_.back() != line)) {
-    history_ << line;
-    while (history_.size() > kHistoryKept) history_.removeFirst();
-    QSettings settings(LearnerSettingsFile(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("history"), history_);
-  }
   historyPos_ = static_cast<int>(history_.size());
   draft_.clear();
   UpdateStatus();
@@ -353,6 +355,7 @@ void Learner::SetStandard(tonestaff::Standard standard) {
   QSettings settings(LearnerSettingsFile(), QSettings::IniFormat);
   settings.setValue(QStringLiteral("standard"), QString::fromLatin1(tonestaff::StandardName(standard).data()));
   UpdateStatus();
+  if (const QString problem = settings::Save(settings); !problem.isEmpty()) window_.showStatus(problem);
 }
 
 void Learner::RecallHistory(int step) {
@@ -442,7 +445,7 @@ void Learner::ShowAbout() {
   QMessageBox::about(&window_, tr("About tonestaff"),
                      tr("<p><b>tonestaff</b> (五線譜，學聲調) %1</p>"
                         "<p>Mandarin tones on a staff, for Traditional Chinese text.</p>")
-                         .arg(QCoreApplication::applicationVersion()));
+                         .arg(QStringLiteral(TONESTAFF_VERSION)));
 }
 
 void Learner::ShowLicence() {

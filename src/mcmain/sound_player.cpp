@@ -22,6 +22,7 @@
 #include "mcmain/image_box.h"
 #include "mcmain/learner.h"
 #include "mcmain/main_window.h"
+#include "mcmain/settings.h"
 #include "mcmain/voice_range_dialog.h"
 
 Q_DECLARE_METATYPE(SoundRequest)
@@ -260,6 +261,7 @@ void SoundPlayer::saveSettings() {
   QSettings settings;
   settings.setValue(QStringLiteral("sound/source"), hum_->isChecked() ? "hum" : "speech");
   settings.setValue(QStringLiteral("sound/voice"), QString::fromStdString(tonestaff::sound::FormatVoiceRange(range_)));
+  if (const QString problem = settings::Save(settings); !problem.isEmpty()) window_.showStatus(problem);
 }
 
 void SoundPlayer::playSlots(int first, int count) {
