@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   try {
     inv = Parse(verbs, std::span<char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
     if (inv->help) {
-      Print(UsageText(verbs));
+      Print(inv->verb ? VerbUsageText(*inv->verb) : UsageText(verbs));
     } else if (inv->version) {
       Print("tonestaff-cli " TONESTAFF_VERSION "\n");
     } else {

@@ -99,6 +99,24 @@ void AppendOption(std::string& out, const OptionSpec& o, std::string_view indent
   out += '\n';
 }
 
+// A verb's synopsis, what it does and its own options.
+void AppendVerb(std::string& out, const Verb& v) {
+  out += "  " + std::string(v.synopsis) + "\n" + std::string(v.help);
+  for (const OptionSpec& o : v.options) AppendOption(out, o, "    ");
+}
+
+// The options every verb takes, --help (and --version, which comes without
+// a command), and the exit status.
+void AppendCommonPart(std::string& out, bool withVersion) {
+  out += "Options of every command:\n";
+  for (const OptionSpec& o : CommonOptions()) AppendOption(out, o);
+  out += "  -h, --help               This text.\n";
+  if (withVersion) out += "  --version                The program's version.\n";
+  out +=
+      "\nExit status: 0 on success, 1 on an error (the message goes to standard error),\n"
+      "2 on a usage error.\n";
+}
+
 }  // namespace
 
 std::string UsageText(std::span<const Verb> verbs) {
@@ -108,17 +126,19 @@ std::string UsageText(std::span<const Verb> verbs) {
       "the program. All text in and out is UTF-8. Options follow the command; \"--\"\n"
       "ends them, so that text starting with \"-\" can be given after it.\n\nCommands:\n";
   for (const Verb& v : verbs) {
-    out += "  " + std::string(v.synopsis) + "\n" + std::string(v.help);
-    for (const OptionSpec& o : v.options) AppendOption(out, o, "    ");
+    AppendVerb(out, v);
     out += '\n';
   }
-  out += "Options of every command:\n";
-  for (const OptionSpec& o : CommonOptions()) AppendOption(out, o);
-  out +=
-      "  -h, --help               This text.\n"
-      "  --version                The program's version.\n\n"
-      "Exit status: 0 on success, 1 on an error (the message goes to standard error),\n"
-      "2 on a usage error.\n";
+  AppendCommonPart(out, true);
+  return out;
+}
+
+std::string VerbUsageText(const Verb& verb) {
+  std::string out = "Usage: tonestaff-cli " + std::string(verb.synopsis) + "\n\n";
+  AppendVerb(out, verb);
+  out += '\n';
+  AppendCommonPart(out, false);
+  out += "\n'tonestaff-cli --help' lists every command.\n";
   return out;
 }
 
