@@ -9,6 +9,7 @@
 #include <QStatusBar>
 
 #include "mcmain/sound_player.h"
+#include "mcmain/interface_font.h"
 #include "mcmain/learner.h"
 #include "mcmain/record_feature.h"
 #include "mcmain/status_line.h"
@@ -19,6 +20,7 @@ MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindo
   setWindowTitle(QStringLiteral("五線譜，學聲調"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/tonestaff.png")));
 
+  UseInterfaceFont();
   form_ = new TForm1(std::move(tables), this);
   setCentralWidget(form_);
 
