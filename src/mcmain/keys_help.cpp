@@ -110,6 +110,7 @@ void ShowKeys(QWidget* parent, const QMenuBar& bar) {
   auto* table = new QWidget;
   auto* grid = new QGridLayout(table);
   grid->setHorizontalSpacing(18);
+  grid->setVerticalSpacing(3);
   grid->setColumnStretch(1, 1);
   int row = 0;
   for (const KeyRow& r : KeyRows(bar)) {
