@@ -13,6 +13,8 @@ packages=(
   poppler-utils
   # the Debian package: shlibdeps, and its checks
   dpkg-dev file lintian appstream desktop-file-utils
+  # the man pages' check (man --warnings)
+  man-db groff-base
   # fonts the window substitutes for Times New Roman and the Ming face
   fonts-liberation fonts-arphic-uming fonts-noto-cjk fontconfig
   # sound: speech, WAV files, playing from the command line and the window;

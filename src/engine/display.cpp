@@ -103,16 +103,17 @@ void SlotRuns::BeginSlots() {
   captionText_.clear();
 }
 
-void SlotRuns::FillSlot() {
+void SlotRuns::FillSlot(int picture) {
   // A character without a reading shows the empty staff, not the picture
   // chosen for the slot before it.
   painter_.SelectTonePicture(current_.CurTone < 0 ? kEmptyStaff : current_.CurTone);
   painter_.SelectSlotPicture(slotCursor_);
-  painter_.SetSlotPicture(painter_.TonePicture());
+  if (picture < 0) picture = painter_.TonePicture();
+  painter_.SetSlotPicture(picture);
   painter_.PaintPinyin(slotCursor_, current_.CurPinyin, current_.CurTone,
                        ToneAnchorPrefix(current_.CurPinyin));
   captionText_ += current_.CurChar;
-  slots_[static_cast<std::size_t>(slotCursor_)] = {painter_.TonePicture(), current_.CurChar,
+  slots_[static_cast<std::size_t>(slotCursor_)] = {picture, current_.CurChar,
                                                    current_.CurPinyin, current_.CurTone};
   ++slotCursor_;
 }
@@ -145,12 +146,12 @@ void SlotRuns::FinishSlots() {
   painter_.canvas().SetCaption(captionText_);
 }
 
-void SlotRuns::ShowReadings(std::span<const ReadingResult> readings) {
+void SlotRuns::ShowReadings(std::span<const ReadingResult> readings, std::span<const int> pictures) {
   BeginSlots();
-  for (const ReadingResult& reading : readings) {
+  for (std::size_t k = 0; k < readings.size(); ++k) {
     if (slotCursor_ == kSlotCount) break;
-    current_ = reading;
-    FillSlot();
+    current_ = readings[k];
+    FillSlot(k < pictures.size() ? pictures[k] : -1);
   }
   FinishSlots();
 }

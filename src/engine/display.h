@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/lookup.h"
+#include "engine/staff.h"
 #include "engine/tables.h"
 #include "engine/text.h"
 
@@ -19,8 +20,6 @@ namespace tonestaff {
 
 inline constexpr int kSlotCount = 6;
 inline constexpr int kSlotWidth = 80;
-inline constexpr int kTonePictureCount = 5;  // pictures for tone codes 0..4
-inline constexpr int kEmptyStaff = 0;        // picture 0: the staff without notes
 
 struct Point {
   int x = 0, y = 0;
@@ -123,8 +122,10 @@ class SlotRuns : public SegmentSink {
   // BeginSlots, ShowSingleRun(text), FinishSlots.
   void ShowStartupText(std::string_view text);
   // A whole pass over readings found before (a page of a longer line): the
-  // first six fill the slots in order, the rest are dropped.
-  void ShowReadings(std::span<const ReadingResult> readings);
+  // first six fill the slots in order, the rest are dropped. `pictures`,
+  // when given, holds each reading's staff picture (see engine/staff.h) in
+  // place of the one its tone selects.
+  void ShowReadings(std::span<const ReadingResult> readings, std::span<const int> pictures = {});
   SlotPainter& painter() { return painter_; }
 
   int SlotCursor() const { return slotCursor_; }
@@ -134,7 +135,7 @@ class SlotRuns : public SegmentSink {
   const SlotPainter& painter() const { return painter_; }
 
  private:
-  void FillSlot();
+  void FillSlot(int picture = -1);
 
   const Tables& tables_;
   SlotPainter painter_;

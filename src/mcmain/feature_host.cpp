@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mcmain/feature_host.h"
+#include "mcmain/settings.h"
+
+#include "engine/staff.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -16,14 +19,6 @@
 namespace {
 
 constexpr int kFirstSlotLeft = 21;  // the client area's slots start here
-
-QString SettingsProblem(const QSettings& settings) {
-  switch (settings.status()) {
-    case QSettings::AccessError: return QCoreApplication::translate("FeatureHost", "it cannot be written");
-    case QSettings::FormatError: return QCoreApplication::translate("FeatureHost", "it is damaged");
-    default: return {};
-  }
-}
 
 }  // namespace
 
@@ -47,7 +42,16 @@ void FeatureHost::enterLine(const QString& text) {
 void FeatureHost::showPage(int page, bool spoken) {
   session_.SetPage(page);
   const auto readings = session_.PageReadings(spoken);
-  form_.Display().ShowReadings(readings);
+  if (!spoken) {
+    form_.Display().ShowReadings(readings);
+    return;
+  }
+  // Spoken shapes (a half third, a neutral tone's short note) are chosen on
+  // the whole line, so a page edge keeps them.
+  const std::vector<int> pictures = tonestaff::SpokenStaffPictures(session_.LineSpokenTones());
+  const std::size_t first = std::min(session_.PageStart(), pictures.size());
+  const std::size_t count = std::min(readings.size(), pictures.size() - first);
+  form_.Display().ShowReadings(readings, std::span<const int>(pictures).subspan(first, count));
 }
 
 void FeatureHost::showStartupText() { form_.Display().ShowStartupText(tonestaff::kStartupText); }
@@ -80,6 +84,8 @@ QMenu* FeatureHost::addMenu(const QString& title) {
   return menu;
 }
 
+QMenuBar* FeatureHost::menuBar() const { return window_.menuBar(); }
+
 QAction* FeatureHost::quitAction() const { return window_.quitAction(); }
 
 void FeatureHost::addStatusWidget(QWidget* widget) { window_.statusBar()->addPermanentWidget(widget); }
@@ -87,10 +93,9 @@ void FeatureHost::addStatusWidget(QWidget* widget) { window_.statusBar()->addPer
 void FeatureHost::showStatus(const QString& text, int timeoutMs) { window_.showStatus(text, timeoutMs); }
 
 bool FeatureHost::saveSettings(QSettings& settings) {
-  settings.sync();
-  const QString problem = SettingsProblem(settings);
+  const QString problem = settings::Save(settings);
   if (problem.isEmpty()) return true;
-  showStatus(tr("The settings were not saved to %1: %2").arg(settings.fileName(), problem), 8000);
+  showStatus(problem, 8000);
   return false;
 }
 

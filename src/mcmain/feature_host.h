@@ -42,6 +42,7 @@ class QAction;
 class QImage;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QSettings;
 class QWidget;
 
@@ -83,6 +84,8 @@ class FeatureHost : public QObject {
   // A new menu of the menu bar, before Help.
   QMenu* addMenu(const QString& title);
   QAction* quitAction() const;
+  // The menu bar, whose actions Help → Keys lists.
+  QMenuBar* menuBar() const;
   // A widget at the right of the status line, owned by it.
   void addStatusWidget(QWidget* widget);
 

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -28,7 +29,10 @@
 #include "engine/cp950.h"
 #include "engine/s2t.h"
 #include "engine/spoken.h"
+#include "engine/staff.h"
 #include "mcmain/feature_host.h"
+#include "mcmain/keys_help.h"
+#include "mcmain/settings.h"
 
 namespace {
 
@@ -128,6 +132,7 @@ Learner::Learner(FeatureHost& host) : QObject(&host), host_(host) {
   host_.inputLine().installEventFilter(this);
   host_.watchSlots(this);
   CreateActions();
+  keys_help::LetMenuKeysThrough(&host_.inputLine(), *host_.menuBar());
 
   // The window is laid out for AR PL UMing TW; other faces set their
   // characters lower and lose the bottoms of the big ones.
@@ -240,6 +245,11 @@ void Learner::OnLineEntered(const QString& typed) {
   if (converted != line) notes << QCoreApplication::translate("Learner", "%1 → %2").arg(line, converted);
   if (const QStringList left = LeftOutCharacters(converted); !left.isEmpty()) {
     notes << QCoreApplication::translate("Learner", "Left out, not in Big5: %1").arg(left.join(QLatin1Char(' ')));
+  }
+  if (!line.isEmpty() && (history_.isEmpty() || history_.back() != line)) {
+    history_ << line;
+    while (history_.size() > kHistoryKept) history_.removeFirst();
+    SaveSetting(QStringLiteral("history"), history_);
   }
   notes_ = notes.join(QStringLiteral("  ·  "));
   Log(QStringLiteral("entered"), line);
@@ -380,32 +390,13 @@ bool Learner::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void Learner::ShowKeys() {
-  QMessageBox::information(
-      host_.dialogParent(), tr("Keys"),
-      tr("<table>"
-         "<tr><td>Enter</td><td>show the typed line from its beginning</td></tr>"
-         "<tr><td>Page Down, Page Up</td><td>the next or previous six characters of the line</td></tr>"
-         "<tr><td>Right, Left</td><td>the same, when the input line is empty</td></tr>"
-         "<tr><td>Up, Down</td><td>earlier and later lines (the last 200 are kept)</td></tr>"
-         "<tr><td>Ctrl+C</td><td>with nothing selected: copy the line with its readings</td></tr>"
-         "<tr><td>Ctrl+1, Ctrl+2</td><td>pinyin or Zhuyin</td></tr>"
-         "<tr><td>Ctrl+Shift+T, Ctrl+Shift+M</td><td>Taiwan or mainland readings</td></tr>"
-         "<tr><td>Ctrl+Shift+K</td><td>spoken tones</td></tr>"
-         "<tr><td>Ctrl+Shift+P</td><td>standard tone-mark placement</td></tr>"
-         "<tr><td>Ctrl+Shift+C</td><td>convert Simplified characters to Traditional</td></tr>"
-         "<tr><td>Tab, Enter or Space</td><td>on 退出: close the window</td></tr>"
-         "<tr><td>Ctrl+Q</td><td>quit</td></tr>"
-         "<tr><td>F1</td><td>this list</td></tr>"
-         "</table>"
-         "<p>Hover over a character or right-click it to see all its readings.</p>"));
-}
+void Learner::ShowKeys() { keys_help::ShowKeys(host_.dialogParent(), *host_.menuBar()); }
 
 void Learner::ShowAbout() {
   QMessageBox::about(host_.dialogParent(), tr("About tonestaff"),
                      tr("<p><b>tonestaff</b> (五線譜，學聲調) %1</p>"
                         "<p>Mandarin tones on a staff, for Traditional Chinese text.</p>")
-                         .arg(QCoreApplication::applicationVersion()));
+                         .arg(QStringLiteral(TONESTAFF_VERSION)));
 }
 
 void Learner::ShowLicence() {

@@ -21,6 +21,7 @@
 #include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
 #include "mcmain/record_feature.h"
+#include "mcmain/settings.h"
 #include "mcmain/worksheet_document.h"
 #include "engine/line_session.h"
 #include <optional>
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
   int toolkitArgc = render || judged ? 1 : argc;
   QApplication app(toolkitArgc, argv);
   QApplication::setApplicationName(QStringLiteral("tonestaff"));
+  QApplication::setApplicationVersion(QStringLiteral(TONESTAFF_VERSION));
+  settings::UseSettingsFolder();
   QGuiApplication::setDesktopFileName(QStringLiteral("tonestaff"));
 
   if (worksheet) {
@@ -139,7 +142,13 @@ int main(int argc, char** argv) {
     QApplication::installTranslator(&translator);
   }
 
+  // Settings an earlier version left elsewhere move when the window opens.
+  const QString moveProblem = settings::MigrateOldSettings();
   MainWindow form;
+  if (!moveProblem.isEmpty()) {
+    std::cerr << "tonestaff: " << moveProblem.toStdString() << '\n';
+    form.showStatus(moveProblem);
+  }
   if (argc >= 2 && std::string_view(argv[1]) == "--quit-after-first-frame") {
     // Quits from the event loop once the first paint has been handled.
     struct FirstFrame : QObject {

@@ -10,8 +10,10 @@
 
 #include "mcmain/feature_host.h"
 #include "mcmain/sound_player.h"
+#include "mcmain/interface_font.h"
 #include "mcmain/learner.h"
 #include "mcmain/record_feature.h"
+#include "mcmain/status_line.h"
 #include "mcmain/worksheet_menu.h"
 
 MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent, WindowOptions options) : QMainWindow(parent) {
@@ -19,6 +21,7 @@ MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent, WindowOption
   setWindowTitle(QStringLiteral("五線譜，學聲調"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/tonestaff.png")));
 
+  UseInterfaceFont();
   form_ = new TForm1(std::move(tables), this);
   setCentralWidget(form_);
   // The start-up text is the first line shown; Enter replaces it.
@@ -41,6 +44,7 @@ MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent, WindowOption
   quit_->setShortcut(QKeySequence::Quit);
   quit_->setShortcutContext(Qt::ApplicationShortcut);
 
+  setStatusBar(new StatusLine(this));
   statusBar()->setSizeGripEnabled(false);
   statusBar()->setObjectName(QStringLiteral("statusLine"));
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "engine/cp950.h"
+#include "engine/staff.h"
 #include "mcmain/image_box.h"
 #include "mcmain/slot_drawing.h"
 
@@ -69,6 +70,12 @@ void QtCanvas::LineTo(tonestaff::Point p) {
 
 void QtCanvas::CopySlotPicture(int slot, int picture) {
   if (slot < 0 || slot >= tonestaff::kSlotCount) return;
+  // The spoken shapes have no hidden control of their own: they are drawn
+  // from the staff's geometry.
+  if (picture >= tonestaff::kTonePictureCount && picture < tonestaff::kStaffPictureCount) {
+    slots_[static_cast<std::size_t>(slot)]->setPicture(slot_drawing::StaffImage(picture));
+    return;
+  }
   if (picture < 0 || picture >= tonestaff::kTonePictureCount) return;
   slots_[static_cast<std::size_t>(slot)]->setPicture(
       tonePictures_[static_cast<std::size_t>(picture)]->picture());

@@ -26,21 +26,22 @@
 #include "engine/voice_file.h"
 #include "mcmain/feature_host.h"
 #include "mcmain/learner.h"
+#include "engine/spoken.h"
+#include "engine/staff.h"
+#include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
 
 namespace {
 
-// The staff picture's geometry: the five lines are Chao's levels, 5 at the
-// top line (y 21) down to 1 at the bottom line (y 61).
-constexpr int kTopLineY = 21;
-constexpr int kLineGap = 10;
+// The contour spans the staff but for a margin on each side; its levels
+// lie on the staff's lines.
 constexpr int kContourLeft = 6, kContourRight = 74;
 const QColor kRight(0, 160, 0);
 const QColor kWrong(220, 0, 0);
 
 QPointF StaffPoint(double fraction, double level) {
   const double x = kContourLeft + fraction * (kContourRight - kContourLeft);
-  const double y = kTopLineY + (5 - level) * kLineGap;
+  const double y = tonestaff::ContourY(level);
   return {x, std::clamp(y, 1.0, 78.0)};
 }
 

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include "engine/staff.h"
+
 namespace slot_drawing {
 
 namespace {
@@ -76,6 +78,16 @@ void StaffPicture(QPainter& painter, const QPoint& topLeft, const QImage& pictur
   painter.setRenderHint(QPainter::LosslessImageRendering, true);
   painter.drawImage(topLeft, picture);
   painter.restore();
+}
+
+QImage StaffImage(int picture) {
+  const tonestaff::StaffBitmap ink = tonestaff::DrawStaffPicture(picture);
+  QImage image(tonestaff::kStaffSize, tonestaff::kStaffSize, QImage::Format_RGB32);
+  for (int y = 0; y < tonestaff::kStaffSize; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < tonestaff::kStaffSize; ++x) row[x] = tonestaff::InkAt(ink, x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+  }
+  return image;
 }
 
 }  // namespace slot_drawing

@@ -15,7 +15,9 @@
 #include <sstream>
 
 #include <cstdlib>
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -404,6 +406,82 @@ TEST(Cli, HelpExplainsEveryCommand) {
   EXPECT_EQ(r.status, 0);
   for (const char* word : {"show", "annotate", "build-tables", "render", "--tables", "--marks"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  }
+}
+
+// The commands and their own options as the usage text lists them: a
+// command's line starts with two spaces and a letter, its options' lines
+// with four spaces and "-".
+std::vector<std::pair<std::string, std::vector<std::string>>> CommandsOfHelp() {
+  const std::string help = Cli({"--help"}).out;
+  std::vector<std::pair<std::string, std::vector<std::string>>> commands;
+  std::istringstream in(help.substr(help.find("Commands:\n")));
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Options of every command")) break;
+    if (line.size() > 2 && line.starts_with("  ") && std::islower(static_cast<unsigned char>(line[2]))) {
+      commands.push_back({line.substr(2, line.find(' ', 2) - 2), {}});
+    } else if (line.starts_with("    -") && !commands.empty()) {
+      commands.back().second.push_back(line.substr(4, line.find(' ', 4) - 4));
+    }
+  }
+  return commands;
+}
+
+TEST(Cli, CommandHelpShowsOnlyThatCommand) {
+  const auto commands = CommandsOfHelp();
+  ASSERT_GE(commands.size(), 9u);
+  for (const auto& [name, options] : commands) {
+    const CliRun r = Cli({name, "--help"});
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_TRUE(r.out.starts_with("Usage: tonestaff-cli " + name + " ")) << r.out;
+    for (const auto& [other, ignored] : commands) {
+      if (other != name) {
+        EXPECT_EQ(r.out.find("\n  " + other + " "), std::string::npos) << name << " shows " << other;
+      }
+    }
+    for (const std::string& option : options) EXPECT_NE(r.out.find(option), std::string::npos) << name << " " << option;
+    EXPECT_NE(r.out.find("--standard"), std::string::npos) << "the common options too";
+  }
+}
+
+// The manual page's text with groff's escaped minus as a plain one.
+std::string ManPage(const char* name) {
+  std::ifstream in(std::string(MAN_SOURCE_DIR) + "/" + name);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.replace(at, 2, "-");
+  return text;
+}
+
+TEST(Cli, ManPageHasAnEntryForEveryCommandAndOption) {
+  const std::string page = ManPage("tonestaff-cli.1.in");
+  ASSERT_FALSE(page.empty());
+  for (const auto& [name, options] : CommandsOfHelp()) {
+    // An entry is a tagged paragraph whose tag starts with the command.
+    std::size_t from = std::string::npos;
+    for (const std::string& tag : {".TP\n.BI " + name + " ", ".TP\n.BR " + name + " ", ".TP\n.B " + name + "\n"}) {
+      from = std::min(from, page.find(tag));
+    }
+    EXPECT_NE(from, std::string::npos) << "no entry for " << name;
+    const std::size_t to = page.find("\n.RE", from);
+    for (const std::string& option : options) {
+      const std::size_t at = page.find(option, from);
+      EXPECT_TRUE(from != std::string::npos && at != std::string::npos && at < to) << name << " " << option;
+    }
+  }
+  for (const char* common : {"--tables", "--standard", "--help", "--version"}) {
+    EXPECT_NE(page.find(common), std::string::npos) << common;
+  }
+}
+
+TEST(Cli, ManPagesHaveNoWarnings) {
+  if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "man is not installed";
+  for (const char* page : {"tonestaff-cli.1.in", "tonestaff.1.in"}) {
+    TempDir dir;
+    const std::string err = (dir.path() / "err").string();
+    const std::string cmd = "MANWIDTH=80 man --warnings -l " + Quote(std::string(MAN_SOURCE_DIR) + "/" + page) +
+                            " >/dev/null 2>" + Quote(err);
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << page;
+    EXPECT_EQ(dir.Read("err"), "") << page;
   }
 }
 

@@ -25,6 +25,7 @@
 #include "mcmain/image_box.h"
 #include "mcmain/learner.h"
 #include "mcmain/main_window.h"
+#include "mcmain/slot_drawing.h"
 #include "window_test_util.h"
 
 namespace tonestaff {
@@ -343,6 +344,35 @@ TEST_F(LearnerTest, SpokenTonesAndTheReadingStandardAreViewOptions) {
   EXPECT_EQ(&again.form().CurrentTables(), &EmbeddedTables(Standard::Mainland));
   EXPECT_FALSE(Action(again, "actionSpokenTones")->isChecked()) << "view options start off";
   Action(again, "actionTaiwan")->trigger();
+}
+
+TEST_F(LearnerTest, SpokenTonesDrawTheHalfThirdAndTheNeutralToneOnTheStaff) {
+  MainWindow w;
+  auto slotImage = [&](int k) { return w.form().Img[static_cast<std::size_t>(k)]->picture().convertToFormat(QImage::Format_RGB32); };
+  const QImage third = w.form().Image[3]->picture().convertToFormat(QImage::Format_RGB32);
+  Type(w, Q("媽麻馬罵"));
+  EXPECT_EQ(slotImage(2), third) << "written tones: 214";
+  Action(w, "actionSpokenTones")->trigger();
+  EXPECT_EQ(w.form().Display().Slots()[2].picture, kHalfThirdPicture);
+  EXPECT_EQ(slotImage(2), slot_drawing::StaffImage(kHalfThirdPicture));
+  EXPECT_NE(slotImage(2), third);
+  EXPECT_EQ(slotImage(3), w.form().Image[4]->picture().convertToFormat(QImage::Format_RGB32));
+
+  // 的 after a first tone: one short note, not the empty staff.
+  Type(w, Q("他的"));
+  EXPECT_EQ(w.form().Display().Slots()[1].picture, NeutralPicture(2));
+  EXPECT_EQ(slotImage(1), slot_drawing::StaffImage(NeutralPicture(2)));
+  EXPECT_NE(slotImage(1), w.form().Image[kEmptyStaff]->picture().convertToFormat(QImage::Format_RGB32));
+
+  // 馬 ends the first page; 罵 after it, on the next page, still makes it 21.
+  Type(w, Q("天天去看媽馬罵"));
+  EXPECT_EQ(w.form().Display().Slots()[5].picture, kHalfThirdPicture);
+  Key(w, Qt::Key_PageDown);
+  Key(w, Qt::Key_PageUp);
+  EXPECT_EQ(w.form().Display().Slots()[5].picture, kHalfThirdPicture);
+
+  Action(w, "actionSpokenTones")->trigger();
+  EXPECT_EQ(w.form().Display().Slots()[5].picture, 3) << "off again: the tone pictures";
 }
 
 TEST_F(LearnerTest, MenusInTraditionalChineseWhereTheLocaleAsks) {

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real window under Xvfb, typed into with xdotool (UTF-8 text needs no
 # input method): paging through a 20-character line, the status line, Zhuyin
-# in the strip, the reading popup, the clipboard, history across a restart,
-# Enter on 退出, and the client area against `tonestaff-cli render`.
+# in the strip, the reading popup, the clipboard, Ctrl+E in the input line,
+# history across a restart, Enter on 退出, and the client area against `tonestaff-cli render`.
 #   learner_xvfb_test.sh WINDOW_PROGRAM CLI_PROGRAM [PICTURE_DIR]
 set -euo pipefail
 window_program=$1 cli=$2
@@ -132,6 +132,20 @@ xdotool key ctrl+c
 for _ in $(seq 20); do [[ $(xclip -o -selection clipboard 2>/dev/null) == "$line ("* ]] && break; sleep 0.1; done
 clip=$(xclip -o -selection clipboard)
 [[ $clip == "$line (ㄨㄛˇ ˙ㄇㄣ "*"ㄧㄣˊ ㄏㄤˊ"*")" ]] || fail "clipboard: $clip"
+
+# A menu key the line edit would keep for itself (Ctrl+E, end of line)
+# reaches the menu with the focus in the input line: the worksheet's save
+# dialog opens.
+xdotool key ctrl+e
+dialog=
+for _ in $(seq 50); do
+  dialog=$(xdotool search --onlyvisible --name 'Save worksheet' 2>/dev/null | head -1) && [[ -n $dialog ]] && break
+  sleep 0.1
+done
+[[ -n $dialog ]] || fail "Ctrl+E in the input line did not open the worksheet's save dialog"
+xdotool key Escape
+for _ in $(seq 50); do xdotool search --onlyvisible --name 'Save worksheet' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool windowfocus --sync "$wid"
 
 xdotool key ctrl+q
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done

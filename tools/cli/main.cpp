@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 #endif
     inv = Parse(verbs, args);
     if (inv->help) {
-      Print(UsageText(verbs));
+      Print(inv->verb ? VerbUsageText(*inv->verb) : UsageText(verbs));
     } else if (inv->version) {
       Print("tonestaff-cli " TONESTAFF_VERSION "\n");
     } else {

@@ -107,6 +107,36 @@ void AppendOption(std::string& out, const OptionSpec& o, std::string_view indent
   out += '\n';
 }
 
+// A verb's synopsis, what it does and its own options.
+void AppendVerb(std::string& out, const Verb& v) {
+  out += "  " + std::string(v.synopsis) + "\n" + std::string(v.help);
+  for (const OptionSpec& o : v.options) AppendOption(out, o, "    ");
+}
+
+// The common options (each with the commands that take it, or only those
+// `verb` takes), --help (and --version, which comes without a command), and
+// the exit status.
+void AppendCommonPart(std::string& out, std::span<const Verb> verbs, const Verb* verb) {
+  out += verb ? "Options this command also takes:\n" : "Options several commands take:\n";
+  for (std::size_t bit = 0; bit < std::size(kCommon); ++bit) {
+    if (verb) {
+      if (verb->common & (1u << bit)) AppendOption(out, kCommon[bit]);
+      continue;
+    }
+    AppendOption(out, kCommon[bit]);
+    std::string takers;
+    for (const Verb& v : verbs) {
+      if (v.common & (1u << bit)) takers += (takers.empty() ? "" : ", ") + std::string(v.name);
+    }
+    out += std::string(25, ' ') + "Taken by: " + takers + ".\n";
+  }
+  out += "  -h, --help               This text.\n";
+  if (!verb) out += "  --version                The program's version.\n";
+  out +=
+      "\nExit status: 0 on success, 1 on an error (the message goes to standard error),\n"
+      "2 on a usage error (an option the command does not take is named).\n";
+}
+
 }  // namespace
 
 std::string UsageText(std::span<const Verb> verbs) {
@@ -116,24 +146,19 @@ std::string UsageText(std::span<const Verb> verbs) {
       "the program. All text in and out is UTF-8. Options follow the command; \"--\"\n"
       "ends them, so that text starting with \"-\" can be given after it.\n\nCommands:\n";
   for (const Verb& v : verbs) {
-    out += "  " + std::string(v.synopsis) + "\n" + std::string(v.help);
-    for (const OptionSpec& o : v.options) AppendOption(out, o, "    ");
+    AppendVerb(out, v);
     out += '\n';
   }
-  out += "Options several commands take:\n";
-  for (std::size_t bit = 0; bit < std::size(kCommon); ++bit) {
-    AppendOption(out, kCommon[bit]);
-    std::string takers;
-    for (const Verb& v : verbs) {
-      if (v.common & (1u << bit)) takers += (takers.empty() ? "" : ", ") + std::string(v.name);
-    }
-    out += std::string(25, ' ') + "Taken by: " + takers + ".\n";
-  }
-  out +=
-      "  -h, --help               This text.\n"
-      "  --version                The program's version.\n\n"
-      "Exit status: 0 on success, 1 on an error (the message goes to standard error),\n"
-      "2 on a usage error.\n";
+  AppendCommonPart(out, verbs, nullptr);
+  return out;
+}
+
+std::string VerbUsageText(const Verb& verb) {
+  std::string out = "Usage: tonestaff-cli " + std::string(verb.synopsis) + "\n\n";
+  AppendVerb(out, verb);
+  out += '\n';
+  AppendCommonPart(out, {}, &verb);
+  out += "\n'tonestaff-cli --help' lists every command.\n";
   return out;
 }
 

@@ -72,5 +72,8 @@ Invocation Parse(std::span<const Verb> verbs, std::span<char* const> args);
 
 // The usage text: the verbs, their options and the common ones.
 std::string UsageText(std::span<const Verb> verbs);
+// The usage text of one verb ("tonestaff-cli say --help"): its synopsis,
+// its options and the common ones.
+std::string VerbUsageText(const Verb& verb);
 
 }  // namespace tonestaff::cli
