@@ -34,42 +34,40 @@ ReadingChoices ChoicesFor(const Tables& tables, const CharReading& reading) {
   return choices;
 }
 
-void LineSession::Read() {
+void LineSession::Read(SegmentSink* display) {
+  line_.clear();
+  spoken_.clear();
+  // The walk, then whatever refines its readings, then the tones said: every
+  // way the session reads a line passes here.
+  line_ = ReadLine(*tables_, text_, display);
   std::vector<ReadingResult> readings;
   readings.reserve(line_.size());
   for (const CharReading& c : line_) readings.push_back(c.reading);
-  spoken_ = SpokenTones(readings);
+  spoken_ = WithSpokenTones(readings);
 }
 
 void LineSession::SetLine(std::string_view big5, SegmentSink* display) {
   text_.assign(big5);
-  line_.clear();
-  spoken_.clear();
   page_ = 0;
-  line_ = ReadLine(*tables_, text_, display);
-  Read();
+  Read(display);
 }
 
 void LineSession::SetTables(const Tables& tables) {
   tables_ = &tables;
   const int page = page_;
-  line_.clear();
-  spoken_.clear();
-  line_ = ReadLine(*tables_, text_);
-  Read();
+  Read(nullptr);
   page_ = std::clamp(page, 0, PageCount() - 1);
 }
 
 std::vector<ReadingResult> LineSession::Readings(bool spoken) const {
+  if (spoken) return spoken_;
   std::vector<ReadingResult> readings;
   readings.reserve(line_.size());
   for (const CharReading& c : line_) readings.push_back(c.reading);
-  if (!spoken) return readings;
-  for (std::size_t k = 0; k < readings.size(); ++k) {
-    if (readings[k].CurTone >= 0 && spoken_[k] >= 0) readings[k].CurTone = spoken_[k];
-  }
   return readings;
 }
+
+bool LineSession::Said(std::size_t i) const { return spoken_[i].CurTone >= 0 && !spoken_[i].CurPinyin.empty(); }
 
 int LineSession::PageCount() const {
   return line_.empty() ? 1 : static_cast<int>((line_.size() + kPageSize - 1) / kPageSize);
@@ -102,7 +100,7 @@ tonestaff::PageExpectation LineSession::PageExpectation() const {
   tonestaff::PageExpectation expectation;
   for (int slot = 0; slot < PageLength(); ++slot) {
     const std::size_t i = PageStart() + static_cast<std::size_t>(slot);
-    if (spoken_[i] >= 0) expectation.syllables.push_back({slot, line_[i].ch, spoken_[i]});
+    if (Said(i)) expectation.syllables.push_back({slot, line_[i].ch, spoken_[i].CurTone});
   }
   return expectation;
 }
@@ -110,7 +108,7 @@ tonestaff::PageExpectation LineSession::PageExpectation() const {
 tonestaff::PageExpectation LineSession::LineExpectation() const {
   tonestaff::PageExpectation expectation;
   for (std::size_t i = 0; i < line_.size(); ++i) {
-    if (spoken_[i] >= 0) expectation.syllables.push_back({static_cast<int>(i), line_[i].ch, spoken_[i]});
+    if (Said(i)) expectation.syllables.push_back({static_cast<int>(i), line_[i].ch, spoken_[i].CurTone});
   }
   return expectation;
 }

@@ -97,12 +97,15 @@ class LineSession {
   ReadingChoices Choices(int slot) const;
 
  private:
-  void Read();
+  // Reads text_ with tables_ into line_ and spoken_; `display` sees the walk.
+  void Read(SegmentSink* display);
+  // Whether character i is said: it has a reading with letters.
+  bool Said(std::size_t i) const;
 
   const Tables* tables_;
   std::string text_;
   std::vector<CharReading> line_;
-  std::vector<int> spoken_;  // per character of line_
+  std::vector<ReadingResult> spoken_;  // line_'s readings with the tones said (WithSpokenTones)
   int page_ = 0;
 };
 

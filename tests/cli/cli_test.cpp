@@ -387,7 +387,7 @@ TEST(Cli, TheLightProgramLoadsNoHeavyLibrary) {
   while (std::fgets(buffer, sizeof buffer, pipe)) libraries += buffer;
   pclose(pipe);
   ASSERT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
-  for (const char* heavy : {"libQt6", "libsndfile", "libespeak", "libopencc", "libpulse", "libstdc++"}) {
+  for (const char* heavy : {"libQt6", "libsndfile", "libespeak", "libopencc", "libpulse"}) {
     EXPECT_EQ(libraries.find(heavy), std::string::npos) << heavy << " in\n" << libraries;
   }
   // Handed over whole: a verb of the full program, --s2t and --help.

@@ -23,7 +23,7 @@ trap cleanup EXIT
 display=:$((100 + $$ % 400))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY=$display XDG_CONFIG_HOME=$work/config TONESTAFF_LOG=$work/log LC_ALL=C.UTF-8
+export DISPLAY=$display XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data TONESTAFF_LOG=$work/log LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORM
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
