@@ -28,6 +28,7 @@
 #include <QThread>
 
 #include "audio/wav.h"
+#include "engine/atomic_file.h"
 #include "engine/cp950.h"
 #include "engine/spoken.h"
 #include "mcmain/image_box.h"
@@ -85,6 +86,16 @@ std::optional<tonestaff::VoiceRange> LoadVoice(const QString& path, QString* pro
   } catch (const std::exception& e) {
     *problem = QString::fromStdString(e.what());
     return std::nullopt;
+  }
+}
+
+// The voice file written whole (a failed write keeps the earlier range).
+bool SaveVoiceFile(const QString& path, const tonestaff::VoiceRange& voice) {
+  try {
+    tonestaff::ReplaceFile(path.toStdString(), [&](std::ostream& out) { out << tonestaff::VoiceRangeToJson(voice); });
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
 }
 
@@ -211,9 +222,7 @@ void RecordFeature::onFinished(const RecordResult& result) {
       voice_ = result.calibrated;
       const QString path = VoiceFile();
       QDir().mkpath(QFileInfo(path).path());
-      QFile f(path);
-      if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-          f.write(QByteArray::fromStdString(tonestaff::VoiceRangeToJson(*voice_))) > 0) {
+      if (SaveVoiceFile(path, *voice_)) {
         window_.showStatus(tr("Your voice: %1 to %2 Hz, saved")
                                .arg(std::lround(voice_->lowHz))
                                .arg(std::lround(voice_->highHz)));
@@ -338,8 +347,9 @@ int RenderJudgedPicture(const QString& file, const QString& wav, const QString& 
     }
     feature->showResult(AnalyseRecording(tonestaff::ReadSoundForPitch(wav.toStdString()), request));
     QCoreApplication::processEvents();
-    if (!window.grab().toImage().save(file)) {
-      std::cerr << "tonestaff: cannot write " << file.toStdString() << '\n';
+    QString error;
+    if (!SavePicture(window.grab().toImage(), file, &error)) {
+      std::cerr << "tonestaff: " << error.toStdString() << '\n';
       return 1;
     }
     return 0;

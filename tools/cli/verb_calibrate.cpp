@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // calibrate FILE.wav -o VOICE.json: the speaker's pitch range from 媽 麻 馬 罵.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 
 #include "audio/wav.h"
 #include "cli/common.h"
 #include "cli/verbs.h"
+#include "engine/atomic_file.h"
 #include "engine/judge.h"
 #include "engine/pitch.h"
 
@@ -24,10 +24,7 @@ int CalibrateCommand(const Invocation& inv) {
     throw std::runtime_error(inv.operands[0] +
                              ": four syllables (ma1 ma2 ma3 ma4) with a clear pitch range were not found");
   }
-  std::ofstream file(*output, std::ios::binary | std::ios::trunc);
-  file << VoiceRangeToJson(*range);
-  file.close();
-  if (!file) throw std::runtime_error("cannot write " + *output);
+  ReplaceFile(*output, [&](std::ostream& out) { out << VoiceRangeToJson(*range); });
   char line[96];
   std::snprintf(line, sizeof line, "voice range %.1f Hz to %.1f Hz\n", range->lowHz, range->highHz);
   Print(line);
