@@ -113,7 +113,7 @@ void ReplaceFiles(std::span<const FileToWrite> files) {
       }
       f.temp = f.target;
       f.temp += suffix;
-      WriteTo(k, f.temp, f.temp, files[k]);
+      WriteTo(k, f.temp, files[k].path, files[k]);
     }
     for (auto& f : pending) {
       if (f.inPlace) continue;
