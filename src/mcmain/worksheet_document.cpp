@@ -289,7 +289,8 @@ bool WorksheetDocument::Paint(QPagedPaintDevice& device, const WorksheetProgress
   const double scale = Scale(options_.size);
   const std::size_t slotCount = SlotsPerRow(options_.paper, options_.size);
   const double slotWidth = kSlotWidth * scale;
-  const double rowLeft = (width - static_cast<double>(slotCount) * slotWidth) / 2;
+  // Whole pixels, so that the window's size draws its pictures pixel for pixel.
+  const double rowLeft = std::floor((width - static_cast<double>(slotCount) * slotWidth) / 2);
   const double bodyTop = kMarginTop + kHeaderHeight;
   const QFont textFont = LayoutFont(QString());
   const std::size_t pages = PageCount();
@@ -386,7 +387,9 @@ bool WorksheetDocument::Paint(QPagedPaintDevice& device, const WorksheetProgress
     const QString keyTitle = QStringLiteral("%1 (answer key)").arg(options_.title);
     const std::size_t linesPerPage = KeyLinesPerPage();
     const double lineHeight = KeyLineHeight(options_.size);
-    const QFont charFont = KeyFont(lineHeight * 0.42);
+    // The characters in the caption's face: the key's face maps some of them
+    // (行, 女) to radicals in a PDF's text, which search and copy would keep.
+    const QFont charFont = SizedFont(LayoutFont(QStringLiteral("lbChinese")), lineHeight * 0.42);
     const double readingSize = lineHeight * 0.3;
     std::size_t keyRow = 0;
     auto paintKey = [&] {
