@@ -42,6 +42,9 @@ constexpr int kCaptionHeight = 90;
 constexpr QRect kStripBox(0, 92, kSlotCount * kSlotWidth, 43);
 constexpr int kStaffTop = 137;
 constexpr int kRowHeight = kStaffTop + 80;
+// A practice row's strip is taller, so that a hand has room to write the
+// syllable between its lines; the staffs move down by as much.
+constexpr int kPracticeStripExtra = 30;
 constexpr int kRowGap = 12;
 
 constexpr int kMarginSide = 36;
@@ -89,9 +92,10 @@ const std::array<QImage, tonestaff::kTonePictureCount>& TonePictures() {
 // staffs and the caption of the window, moved to their place in the row.
 class PageRowCanvas : public tonestaff::Canvas {
  public:
-  PageRowCanvas(QPainter& painter, QPoint origin, const std::array<bool, kSlotCount>& staffShown)
+  PageRowCanvas(QPainter& painter, QPoint origin, const std::array<bool, kSlotCount>& staffShown, int staffTop)
       : painter_(painter),
         origin_(origin),
+        staffTop_(staffTop),
         staffShown_(staffShown),
         pinyinFont_(LayoutFont(QStringLiteral("lbPY1"))),
         captionFont_(LayoutFont(QStringLiteral("lbChinese"))) {}
@@ -131,7 +135,7 @@ class PageRowCanvas : public tonestaff::Canvas {
   void CopySlotPicture(int slot, int picture) override {
     if (slot < 0 || slot >= kSlotCount || picture < 0 || picture >= tonestaff::kTonePictureCount) return;
     if (!staffShown_[static_cast<std::size_t>(slot)]) return;
-    slot_drawing::StaffPicture(painter_, origin_ + QPoint(slot * kSlotWidth, kStaffTop),
+    slot_drawing::StaffPicture(painter_, origin_ + QPoint(slot * kSlotWidth, staffTop_),
                                TonePictures()[static_cast<std::size_t>(picture)]);
   }
   // The caption's six characters, each over its own slot as the window's
@@ -158,6 +162,7 @@ class PageRowCanvas : public tonestaff::Canvas {
 
   QPainter& painter_;
   QPoint origin_;
+  int staffTop_;
   std::array<bool, kSlotCount> staffShown_;
   QFont pinyinFont_;
   QFont captionFont_;
@@ -184,17 +189,20 @@ void PaintMark(QPainter& painter, const QRect& box, const QString& text) {
 
 // Writing lines in an empty strip, as in a pinyin exercise book: the top,
 // the two lines that hold a small letter (the lower one firmer) and the
-// bottom of descenders.
+// bottom of descenders, divided into the slots.
 void PaintWritingLines(QPainter& painter, int left, int width) {
   painter.save();
   const int top = kStripBox.top();
-  const int ys[] = {top + 6, top + 16, top + 28, top + 38};
+  const int ys[] = {top + 8, top + 28, top + 50, top + 68};
   for (int k = 0; k < 4; ++k) {
     QPen pen(k == 2 ? QColor(110, 110, 110) : QColor(170, 170, 170), k == 2 ? 1.5 : 1.0);
     if (k == 0 || k == 3) pen.setStyle(Qt::DashLine);
     painter.setPen(pen);
     painter.drawLine(QPointF(left, ys[k]), QPointF(left + width, ys[k]));
   }
+  // Each slot's own space, as the staffs below divide them.
+  painter.setPen(QPen(QColor(200, 200, 200), 1.0));
+  for (int x = left; x <= left + width; x += kSlotWidth) painter.drawLine(QPointF(x, ys[0]), QPointF(x, ys[3]));
   painter.restore();
 }
 
@@ -206,7 +214,8 @@ double BodyHeight(Paper paper) {
   return PagePixels(PageSizeOf(paper)).height() - kMarginTop - kHeaderHeight - kMarginBottom;
 }
 
-double RowPitch(SheetSize size) { return (kRowHeight + kRowGap) * Scale(size); }
+int RowHeight(bool practice) { return kRowHeight + (practice ? kPracticeStripExtra : 0); }
+double RowPitch(SheetSize size, bool practice) { return (RowHeight(practice) + kRowGap) * Scale(size); }
 
 // The key sets each character over its reading, one line per row of the
 // sheet, each cell under its slot.
@@ -248,9 +257,9 @@ std::size_t WorksheetDocument::SlotsPerRow(Paper paper, SheetSize size) {
   return static_cast<std::size_t>(std::max(1.0, std::floor(width / (kSlotWidth * Scale(size)))));
 }
 
-std::size_t WorksheetDocument::RowsPerPage(Paper paper, SheetSize size) {
+std::size_t WorksheetDocument::RowsPerPage(Paper paper, SheetSize size, bool practice) {
   const double gap = kRowGap * Scale(size);
-  return static_cast<std::size_t>(std::max(1.0, std::floor((BodyHeight(paper) + gap) / RowPitch(size))));
+  return static_cast<std::size_t>(std::max(1.0, std::floor((BodyHeight(paper) + gap) / RowPitch(size, practice))));
 }
 
 QPageSize WorksheetDocument::PageSize() const { return PageSizeOf(options_.paper); }
@@ -260,7 +269,7 @@ std::size_t WorksheetDocument::KeyLinesPerPage() const {
 }
 
 std::size_t WorksheetDocument::SheetPages() const {
-  return tonestaff::WorksheetPageCount(rows_, RowsPerPage(options_.paper, options_.size));
+  return tonestaff::WorksheetPageCount(rows_, RowsPerPage(options_.paper, options_.size, options_.practice));
 }
 
 std::size_t WorksheetDocument::KeyPages() const {
@@ -347,7 +356,7 @@ bool WorksheetDocument::Paint(QPagedPaintDevice& device, const WorksheetProgress
         else if (options_.practice) readings.push_back({cell.reading.CurChar, {}, tonestaff::kEmptyStaff});
         else readings.push_back(cell.reading);
       }
-      PageRowCanvas canvas(painter, offset, staffShown);
+      PageRowCanvas canvas(painter, offset, staffShown, options_.practice ? kStaffTop + kPracticeStripExtra : kStaffTop);
       tonestaff::SlotRuns runs(noTables, canvas);
       runs.painter().SetOptions(options_.strip);
       runs.ShowReadings(readings);
@@ -362,13 +371,13 @@ bool WorksheetDocument::Paint(QPagedPaintDevice& device, const WorksheetProgress
   };
 
   // The sheets, a page at a time as the rows are laid out.
-  const std::size_t perPage = RowsPerPage(options_.paper, options_.size);
+  const std::size_t perPage = RowsPerPage(options_.paper, options_.size, options_.practice);
   std::vector<tonestaff::WorksheetRow> rows;
   std::size_t rowIndex = 0;
   auto paintSheet = [&] {
     if (!ok || !startPage(options_.title)) return;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      const QPointF origin(rowLeft, bodyTop + static_cast<double>(r) * RowPitch(options_.size));
+      const QPointF origin(rowLeft, bodyTop + static_cast<double>(r) * RowPitch(options_.size, options_.practice));
       rowLabel(rowIndex++, QRectF(rowLeft - 30, origin.y() + kStripBox.top() * scale, 26, 16));
       paintRow(rows[r], origin);
     }

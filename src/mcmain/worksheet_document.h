@@ -60,7 +60,7 @@ class WorksheetDocument {
   WorksheetDocument(const tonestaff::Tables& tables, WorksheetText text, WorksheetOptions options);
 
   static std::size_t SlotsPerRow(Paper paper, SheetSize size);
-  static std::size_t RowsPerPage(Paper paper, SheetSize size);
+  static std::size_t RowsPerPage(Paper paper, SheetSize size, bool practice);
   std::size_t SheetPages() const;  // the rows' pages
   std::size_t KeyPages() const;    // the answer key's (practice only)
   std::size_t PageCount() const { return SheetPages() + KeyPages(); }

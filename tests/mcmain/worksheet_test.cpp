@@ -199,7 +199,7 @@ TEST(Worksheet, PracticeLeavesStripsAndStaffsEmptyAndEndsWithTheKey) {
         if (!SameBlock(page, {x, y}, empty, empty.rect())) continue;
         ++staffs;
         int lines = 0;
-        for (int row = y - 45; row < y - 2; ++row) {
+        for (int row = y - 75; row < y - 2; ++row) {  // the practice strip, 73 pixels
           const int ink = InkCount(page, QRect(x + 1, row, 78, 1));
           if (ink == 0) continue;
           EXPECT_GE(ink, 50) << "letters in the strip over the staff at " << x << "," << y;
