@@ -293,6 +293,14 @@ TEST(Worksheet, TheWindowTakesTypingWhileALongWorksheetIsWritten) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Worksheet saved: long.pdf (900 pages)"));
   EXPECT_EQ(PageCount(pdf), 900);
+
+  // One page is "1 page".
+  const QString one = QString::fromStdString((dir.path() / "one.pdf").string());
+  QPointer<QThread> short_(WriteWorksheetInBackground(window, WorksheetTextOf("不識時務\n"), options, one));
+  for (clock.restart(); short_ && clock.elapsed() < 30000;) QTest::qWait(20);
+  ASSERT_FALSE(short_);
+  QTest::qWait(50);
+  EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Worksheet saved: one.pdf (1 page)"));
 }
 
 }  // namespace
