@@ -121,20 +121,6 @@ std::vector<WorksheetRow> LayoutWorksheetLine(const Tables& tables, std::string_
   return rows;
 }
 
-std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view utf8, bool spoken,
-                                          std::size_t slotsPerRow) {
-  if (!IsValidUtf8(utf8)) throw EncodingError("the text is not valid UTF-8");
-  std::vector<WorksheetRow> rows;
-  std::size_t number = 0;
-  while (!utf8.empty()) {
-    const std::size_t end = utf8.find('\n');
-    const std::string_view line = utf8.substr(0, end);
-    utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
-    for (auto& row : LayoutWorksheetLine(tables, line, ++number, slotsPerRow, spoken)) rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 void ForEachWorksheetRow(std::istream& in, const Tables& tables, std::size_t slotsPerRow, bool spoken,
                          const std::function<void(WorksheetRow&&)>& row,
                          const std::function<void(std::size_t line)>& badLine) {

@@ -46,10 +46,6 @@ struct WorksheetRow {
 std::vector<WorksheetRow> LayoutWorksheetLine(const Tables& tables, std::string_view line, std::size_t number,
                                               std::size_t slotsPerRow, bool spoken = false);
 
-// Every line of `utf8`, in order. Throws EncodingError on text that is not UTF-8.
-std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view utf8, bool spoken = false,
-                                          std::size_t slotsPerRow = 6);
-
 // Reads `in` a line at a time and hands each line's rows to `row`, so a
 // text of any size needs memory for one line only. A line that is not
 // valid UTF-8 is left out and its number given to `badLine`. A line longer

@@ -68,8 +68,6 @@ class WorksheetDocument {
   // Lines of the text left out because they are not UTF-8 (1-based).
   const std::vector<std::size_t>& BadLines() const { return badLines_; }
   const WorksheetOptions& options() const { return options_; }
-  // The same text with other options (another paper), counted again.
-  WorksheetDocument With(WorksheetOptions options) const { return {tables_, text_, std::move(options)}; }
 
   // Paints every page onto a device whose paper the caller has set to
   // PageSize() in portrait. False when the device cannot be painted on or

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/cp950.h"
+#include "engine/display.h"
 #include "test_util.h"
 
 namespace tonestaff {
@@ -34,6 +35,16 @@ std::vector<std::string> Rows(const std::vector<WorksheetRow>& rows) {
     out.push_back(s);
   }
   return out;
+}
+
+// The rows of a whole text, read as a file is.
+std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, const std::string& text, bool spoken = false,
+                                          std::size_t slotsPerRow = kSlotCount) {
+  std::istringstream in(text);
+  std::vector<WorksheetRow> rows;
+  ForEachWorksheetRow(in, tables, slotsPerRow, spoken, [&](WorksheetRow&& r) { rows.push_back(std::move(r)); },
+                      [](std::size_t line) { ADD_FAILURE() << "line " << line << " is not UTF-8"; });
+  return rows;
 }
 
 TEST(LayoutWorksheet, RowsOfSixLinesAndMarks) {
@@ -139,10 +150,6 @@ TEST(LayoutWorksheet, SpokenTonesFollowTheWholeLine) {
   EXPECT_EQ(Rows(LayoutWorksheet(Lesson(), "你好，不對")), (std::vector<std::string>{"1|你:ni3 好:hao3 [，] 不:bu4 對:dui4 "}));
   EXPECT_EQ(Rows(LayoutWorksheet(Lesson(), "你好，不對", true)),
             (std::vector<std::string>{"1|你:ni2 好:hao3 [，] 不:bu2 對:dui4 "}));
-}
-
-TEST(LayoutWorksheet, RefusesTextThatIsNotUtf8) {
-  EXPECT_THROW(LayoutWorksheet(Lesson(), "\xA7\xDA"), EncodingError);  // 我 in Big5
 }
 
 TEST(WorksheetPageCount, FullPagesAndTheRest) {
