@@ -162,6 +162,8 @@ void ForEachWorksheetRow(std::istream& in, const Tables& tables, std::size_t slo
     if (!lineGoesOn) {
       ++number;
       lineBad = false;
+      // A byte-order mark that some editors put first is not text.
+      if (number == 1 && piece.starts_with("\xEF\xBB\xBF")) piece.erase(0, 3);
     }
     if (!IsValidUtf8(piece)) {
       if (!lineBad) badLine(number);

@@ -48,7 +48,8 @@ std::vector<WorksheetRow> LayoutWorksheetLine(const Tables& tables, std::string_
 
 // Reads `in` a line at a time and hands each line's rows to `row`, so a
 // text of any size needs memory for one line only. A line that is not
-// valid UTF-8 is left out and its number given to `badLine`. A line longer
+// valid UTF-8 is left out and its number given to `badLine`; a byte-order
+// mark at the start is skipped. A line longer
 // than kLongestWorksheetLine bytes goes on in a further piece under the same
 // number, cut between characters.
 constexpr std::size_t kLongestWorksheetLine = 1 << 16;

@@ -123,7 +123,7 @@ TEST(ForEachWorksheetRow, LeavesOutBadLinesAndCutsLongOnesBetweenCharacters) {
     rows = Rows(got);
     return got;
   };
-  collect("我\n\xA7\xDA\n去\r\n\xFF\xFE\n你", 6);
+  collect("\xEF\xBB\xBF我\n\xA7\xDA\n去\r\n\xFF\xFE\n你", 6);  // a byte-order mark first
   EXPECT_EQ(rows, (std::vector<std::string>{"1|我:wo3 ", "3|去:qu4 ", "5|你:ni3 "}));
   EXPECT_EQ(bad, (std::vector<std::size_t>{2, 4}));
 
