@@ -1,16 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/wav.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "engine/pitch.h"
 
 namespace tonestaff {
 
+// libsndfile's own texts ("System error : …", "Format not recognised.") are
+// not for a user: the file is opened here for the system's reason, and a
+// file it cannot decode is said in our words.
 Sound ReadSound(const std::string& path) {
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file) throw SoundFileError(path + ": " + sf_strerror(nullptr));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SoundFileError("cannot open " + path + ": " + std::strerror(errno));
+  // libsndfile closes the descriptor, also when it cannot open the file.
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+  if (!file) throw SoundFileError(path + ": not a sound file this program can read");
   Sound sound;
   sound.rate = info.samplerate;
   const int channels = info.channels;

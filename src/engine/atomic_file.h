@@ -2,6 +2,13 @@
 // Files replaced whole: each is written in full beside its target under a
 // temporary name, and only then renamed into place, so that a reader never
 // sees a half-written file and a failed run leaves the earlier one standing.
+// This is the one place for that rule, and its exceptions:
+// - a target that exists and is neither a regular file nor a directory (a
+//   device such as /dev/null or /dev/full, a FIFO) is written where it
+//   stands, because renaming over it would replace the device with a file;
+//   a write error there is an error like any other;
+// - a symbolic link is followed: the file it leads to is replaced, and the
+//   link stays a link.
 #pragma once
 
 #include <cstddef>
@@ -39,5 +46,32 @@ void ReplaceFiles(std::span<const FileToWrite> files);
 
 // One file, the same way.
 void ReplaceFile(const std::filesystem::path& path, std::function<void(std::ostream&)> write);
+
+// One file for a writer that opens files by name (a PDF writer, a library
+// that streams pages): WritePath() is where to write, the temporary file
+// beside the target or the device itself; Commit() puts it in place.
+// Destroyed without Commit(), it leaves the earlier file as it was.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const std::filesystem::path& target);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  const std::filesystem::path& WritePath() const { return write_; }
+  bool InPlace() const { return write_ == target_; }
+  // Throws ReplaceError naming the target when the rename fails.
+  void Commit();
+
+ private:
+  std::filesystem::path target_, write_;
+};
+
+// Where a write to `path` really goes: the end of its chain of symbolic links.
+std::filesystem::path FollowLinks(const std::filesystem::path& path);
+
+// True when `path` (links followed) is written where it stands: it exists
+// and is neither a regular file nor a directory.
+bool WrittenInPlace(const std::filesystem::path& path);
 
 }  // namespace tonestaff

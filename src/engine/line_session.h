@@ -70,8 +70,6 @@ class LineSession {
   // The whole line's readings; with `spoken`, the tones said (WithSpokenTones
   // over the whole line).
   std::vector<ReadingResult> Readings(bool spoken) const;
-  // The tone said for each character of the line (-1 where none is said).
-  const std::vector<int>& LineSpokenTones() const { return spoken_; }
 
   int PageCount() const;
   int Page() const { return page_; }

@@ -2,6 +2,7 @@
 #include "mcmain/feature_host.h"
 #include "mcmain/settings.h"
 
+#include "engine/spoken.h"
 #include "engine/staff.h"
 
 #include <QAction>
@@ -48,7 +49,7 @@ void FeatureHost::showPage(int page, bool spoken) {
   }
   // Spoken shapes (a half third, a neutral tone's short note) are chosen on
   // the whole line, so a page edge keeps them.
-  const std::vector<int> pictures = tonestaff::SpokenStaffPictures(session_.LineSpokenTones());
+  const std::vector<int> pictures = tonestaff::SpokenStaffPictures(tonestaff::SpokenTones(session_.Readings(false)));
   const std::size_t first = std::min(session_.PageStart(), pictures.size());
   const std::size_t count = std::min(readings.size(), pictures.size() - first);
   form_.Display().ShowReadings(readings, std::span<const int>(pictures).subspan(first, count));

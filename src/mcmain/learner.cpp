@@ -145,11 +145,11 @@ Learner::Learner(FeatureHost& host) : QObject(&host), host_(host) {
   }
 }
 
-void Learner::SaveSetting(const QString& key, const QVariant& value) {
-  if (!host_.keepsState()) return;
+QString Learner::SaveSetting(const QString& key, const QVariant& value) {
+  if (!host_.keepsState()) return {};
   QSettings settings(LearnerSettingsFile(), QSettings::IniFormat);
   settings.setValue(key, value);
-  host_.saveSettings(settings);
+  return settings::Save(settings);
 }
 
 void Learner::CreateActions() {
@@ -249,7 +249,8 @@ void Learner::OnLineEntered(const QString& typed) {
   if (!line.isEmpty() && (history_.isEmpty() || history_.back() != line)) {
     history_ << line;
     while (history_.size() > kHistoryKept) history_.removeFirst();
-    SaveSetting(QStringLiteral("history"), history_);
+    // The status line keeps the problem beside the line's own notes.
+    if (const QString problem = SaveSetting(QStringLiteral("history"), history_); !problem.isEmpty()) notes << problem;
   }
   notes_ = notes.join(QStringLiteral("  ·  "));
   Log(QStringLiteral("entered"), line);
@@ -258,11 +259,6 @@ void Learner::OnLineEntered(const QString& typed) {
   // Enter's own pass shows the tones of the tables; spoken tones need the whole line.
   if (view_.spokenTones) host_.showPage(0, true);
 
-  if (!line.isEmpty() && (history_.isEmpty() || history_.back() != line)) {
-    history_ << line;
-    while (history_.size() > kHistoryKept) history_.removeFirst();
-    SaveSetting(QStringLiteral("history"), history_);
-  }
   historyPos_ = static_cast<int>(history_.size());
   draft_.clear();
   UpdateStatus();
@@ -313,7 +309,10 @@ void Learner::SetStandard(tonestaff::Standard standard) {
   // The session reads the line shown again and keeps its page.
   host_.setTables([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
   Redraw();
-  SaveSetting(QStringLiteral("standard"), QString::fromLatin1(tonestaff::StandardName(standard).data()));
+  if (const QString problem = SaveSetting(QStringLiteral("standard"), QString::fromLatin1(tonestaff::StandardName(standard).data()));
+      !problem.isEmpty()) {
+    notes_ = problem;
+  }
   UpdateStatus();
 }
 

@@ -77,7 +77,8 @@ class Learner : public QObject {
   void ShowKeys();
   void ShowAbout();
   void ShowLicence();
-  void SaveSetting(const QString& key, const QVariant& value);
+  // Writes one of the learner's settings; the problem for the status line, or nothing.
+  QString SaveSetting(const QString& key, const QVariant& value);
 
   FeatureHost& host_;
   LearnerView view_;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFont>
 #include <QImageWriter>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "engine/atomic_file.h"
 #include "engine/builder.h"
 #include "engine/cp950.h"
 #include "engine/unicode.h"
@@ -324,6 +326,26 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool SavePicture(const QImage& image, const QString& file, QString* error) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
+  if (!QImageWriter::supportedImageFormats().contains(format)) format = "png";
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(image)) {
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(file, writer.errorString());
+    return false;
+  }
+  try {
+    tonestaff::ReplaceFile(file.toStdString(), [&](std::ostream& out) { out.write(bytes.constData(), bytes.size()); });
+  } catch (const std::exception& e) {
+    if (error) *error = QString::fromStdString(e.what());
+    return false;
+  }
+  return true;
+}
+
 int RenderWindowPicture(const QString& file, const QString& text, const std::function<void(TForm1&)>& prepare,
                         const std::function<bool(TForm1&)>& finish) {
   // Messages carry the name the program was started by: tonestaff-cli runs
@@ -345,10 +367,9 @@ int RenderWindowPicture(const QString& file, const QString& text, const std::fun
       status = 1;
     } else {
       QCoreApplication::processEvents();
-      QImageWriter writer(file);
-      if (!writer.write(form.grab().toImage())) {
-        std::cerr << program << ": cannot write " << file.toStdString() << ": " << writer.errorString().toStdString()
-                  << '\n';
+      QString error;
+      if (!SavePicture(form.grab().toImage(), file, &error)) {
+        std::cerr << program << ": " << error.toStdString() << '\n';
         status = 1;
       }
     }

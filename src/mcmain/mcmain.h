@@ -15,6 +15,7 @@
 
 #include "engine/display.h"
 
+class QImage;
 class ImageBox;
 class QtCanvas;
 class QFrame;
@@ -125,6 +126,11 @@ class TForm1 : public QWidget {
   tonestaff::LineSession* session_ = nullptr;
 };
 
+
+// Saves a picture whole through the engine's file writer (so a device is
+// written in place), in the format its name's suffix says (PNG otherwise).
+// False with a message naming the file and the reason.
+bool SavePicture(const QImage& image, const QString& file, QString* error);
 
 // Shows the window offscreen as it looks after `text` was typed into the input
 // line and Enter pressed, and saves it to `file`. Errors go to standard error.

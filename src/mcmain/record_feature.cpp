@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include "audio/wav.h"
+#include "engine/atomic_file.h"
 #include "engine/cp950.h"
 #include "engine/voice_file.h"
 #include "mcmain/feature_host.h"
@@ -76,6 +77,16 @@ std::optional<tonestaff::VoiceRange> LoadVoice(const QString& path, QString* pro
   } catch (const std::exception& e) {
     *problem = QString::fromStdString(e.what());
     return std::nullopt;
+  }
+}
+
+// The voice file written whole (a failed write keeps the earlier range).
+bool SaveVoiceFile(const QString& path, const tonestaff::VoiceRange& voice) {
+  try {
+    tonestaff::ReplaceFile(path.toStdString(), [&](std::ostream& out) { out << tonestaff::VoiceRangeToJson(voice); });
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
 }
 
@@ -327,8 +338,9 @@ int RenderJudgedPicture(const JudgedPicture& picture) {
     }
     feature->showResult(AnalyseRecording(tonestaff::ReadSoundForPitch(picture.wav.toStdString()), request));
     QCoreApplication::processEvents();
-    if (!window.grab().toImage().save(picture.file)) {
-      std::cerr << "tonestaff: cannot write " << picture.file.toStdString() << '\n';
+    QString error;
+    if (!SavePicture(window.grab().toImage(), picture.file, &error)) {
+      std::cerr << "tonestaff: " << error.toStdString() << '\n';
       return 1;
     }
     return 0;

@@ -1,24 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mcmain/worksheet_menu.h"
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <QAction>
-#include <QFile>
+#include <QActionGroup>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QThread>
 
 #include "engine/cp950.h"
-#include "engine/worksheet.h"
 #include "mcmain/feature_host.h"
-#include "mcmain/worksheet_document.h"
 
 namespace {
 
@@ -29,112 +32,171 @@ Paper LocalPaper() {
   return system == QLocale::ImperialUSSystem ? Paper::Letter : Paper::A4;
 }
 
+Paper PaperOf(const QPrinter& printer) {
+  return printer.pageLayout().pageSize().id() == QPageSize::Letter ? Paper::Letter : Paper::A4;
+}
+
+QString PagesText(std::size_t pages) {
+  return pages == 1 ? QObject::tr("1 page") : QObject::tr("%1 pages").arg(pages);
+}
+
+QString LeftOutText(const WorksheetDocument& document) {
+  QStringList lines;
+  for (const std::size_t line : document.BadLines()) lines << QString::number(line);
+  return QObject::tr("lines left out, not UTF-8: %1").arg(lines.join(QStringLiteral(", ")));
+}
+
+// Lays out and writes a worksheet on a worker thread. `write` gets the
+// document and a progress callback and gives an error message or nothing;
+// `done` phrases the outcome for the status line.
+QThread* RunWorksheetJob(FeatureHost& host, std::function<WorksheetDocument()> make,
+                         std::function<std::optional<QString>(const WorksheetDocument&, const WorksheetProgress&)> write,
+                         std::function<QString(const WorksheetDocument&)> done) {
+  QPointer<FeatureHost> target(&host);
+  host.showStatus(QObject::tr("Laying out the worksheet…"));
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  auto message = std::make_shared<QString>();
+  auto* thread = QThread::create([target, make = std::move(make), write = std::move(write), done = std::move(done),
+                                  message] {
+    const WorksheetDocument document = make();
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now() - std::chrono::seconds(1);
+    const WorksheetProgress progress = [&](std::size_t page, std::size_t pages) {
+      const auto now = Clock::now();
+      if (now - last < std::chrono::milliseconds(250) && page < pages) return;
+      last = now;
+      QMetaObject::invokeMethod(
+          target.data(),
+          [target, page, pages] {
+            if (target) target->showStatus(QObject::tr("Writing the worksheet: page %1 of %2").arg(page).arg(pages));
+          },
+          Qt::QueuedConnection);
+    };
+    const auto error = write(document, progress);
+    *message = error ? *error : done(document);
+    if (!error && !document.BadLines().empty()) *message += QStringLiteral("; ") + LeftOutText(document);
+  });
+  QObject::connect(thread, &QThread::finished, &host, [target, message] {
+    QApplication::restoreOverrideCursor();
+    if (target) target->showStatus(*message, 10000);
+  });
+  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->start();
+  return thread;
+}
+
 class WorksheetCommands : public QObject {
  public:
   explicit WorksheetCommands(FeatureHost& host) : QObject(&host), host_(host) {}
 
   QAction* practice = nullptr;
+  QActionGroup* sizes = nullptr;
 
-  // The worksheet of the current line or of a text file the user picks;
-  // nothing when the user cancels or the file cannot be read.
-  std::optional<WorksheetDocument> Document(Source source, Paper paper) {
+  // The text and options of a worksheet of the current line or of a text
+  // file the user picks; nothing when the user cancels.
+  std::optional<std::pair<WorksheetText, WorksheetOptions>> Choose(Source source) {
     WorksheetOptions options;
-    options.paper = paper;
+    options.paper = LocalPaper();
     options.practice = practice->isChecked();
-    // The strip as the window draws it now: pinyin or Zhuyin, its tone marks.
+    options.size = static_cast<SheetSize>(sizes->checkedAction()->data().toInt());
+    // The strip as the window draws it now: pinyin or Zhuyin.
     options.strip = host_.stripOptions();
-    std::string utf8;
     if (source == Source::Line) {
       if (host_.session().Text().empty()) {
         Error(QObject::tr("Type a line and press Enter first."));
         return std::nullopt;
       }
-      utf8 = tonestaff::Cp950ToUtf8(host_.session().Text());
+      std::string utf8 = tonestaff::Cp950ToUtf8(host_.session().Text());
       options.title = QString::fromStdString(utf8);
-    } else {
-      const QString name = QFileDialog::getOpenFileName(host_.dialogParent(), QObject::tr("Text for a worksheet"), QString(),
-                                                        QObject::tr("Text files (*.txt);;All files (*)"));
-      if (name.isEmpty()) return std::nullopt;
-      QFile in(name);
-      if (!in.open(QIODevice::ReadOnly)) {
-        Error(QObject::tr("Cannot open %1: %2").arg(name, in.errorString()));
-        return std::nullopt;
-      }
-      const QByteArray bytes = in.readAll();
-      utf8.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-      options.title = QFileInfo(name).fileName();
+      return std::make_pair(WorksheetTextOf(std::move(utf8)), options);
     }
-    try {
-      return WorksheetDocument(tonestaff::LayoutWorksheet(host_.tables(), utf8), options);
-    } catch (const tonestaff::EncodingError&) {
-      Error(QObject::tr("The file is not UTF-8 text."));
-    } catch (const std::exception& e) {
-      Error(QString::fromStdString(e.what()));
+    const QString name = QFileDialog::getOpenFileName(host_.dialogParent(), QObject::tr("Text for a worksheet"), QString(),
+                                                      QObject::tr("Text files (*.txt);;All files (*)"));
+    if (name.isEmpty()) return std::nullopt;
+    QFile in(name);
+    if (!in.open(QIODevice::ReadOnly)) {
+      Error(QObject::tr("Cannot open %1: %2").arg(name, in.errorString()));
+      return std::nullopt;
     }
-    return std::nullopt;
+    options.title = QFileInfo(name).fileName();
+    return std::make_pair(WorksheetTextFile(name.toStdString()), options);
   }
 
   void SavePdf(Source source) {
-    const auto document = Document(source, LocalPaper());
-    if (!document) return;
+    auto chosen = Choose(source);
+    if (!chosen) return;
     const QString file = QFileDialog::getSaveFileName(host_.dialogParent(), QObject::tr("Save worksheet"),
                                                       QStringLiteral("worksheet.pdf"),
                                                       QObject::tr("PDF files (*.pdf)"));
     if (file.isEmpty()) return;
-    QString error;
-    if (!WriteWorksheetPdf(*document, file, &error)) {
-      Error(error);
-      return;
-    }
-    host_.showStatus(QObject::tr("Worksheet saved: %1 (%n page(s))", nullptr, static_cast<int>(document->PageCount()))
-                           .arg(QFileInfo(file).fileName()),
-                       5000);
+    WriteWorksheetInBackground(host_, std::move(chosen->first), std::move(chosen->second), file);
   }
 
   void Print(Source source, bool preview) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(LocalPaper() == Paper::Letter ? QPageSize::Letter : QPageSize::A4));
-    const auto paperOf = [&printer] {
-      return printer.pageLayout().pageSize().id() == QPageSize::Letter ? Paper::Letter : Paper::A4;
-    };
-    auto document = Document(source, paperOf());
-    if (!document) return;
-    auto paint = [&](QPrinter* device) {
-      // The pages are laid out for the whole sheet; the printer's own
-      // margins are the page's margins.
-      device->setFullPage(true);
-      device->setPageOrientation(QPageLayout::Portrait);
-      WorksheetOptions options = document->options();
-      if (options.paper != paperOf()) {
-        options.paper = paperOf();
-        auto rows = document->Rows();
-        document.emplace(std::move(rows), options);
-      }
-      device->setPageSize(document->PageSize());
-      if (!document->Paint(*device)) Error(QObject::tr("The printer could not be used."));
+    auto chosen = Choose(source);
+    if (!chosen) return;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(chosen->second.paper == Paper::Letter ? QPageSize::Letter : QPageSize::A4));
+    const tonestaff::Tables& tables = host_.tables();
+    // The pages are laid out for the whole sheet; the printer's own margins
+    // are the page's margins.
+    auto prepare = [](QPrinter& device, const WorksheetDocument& document) {
+      device.setFullPage(true);
+      device.setPageOrientation(QPageLayout::Portrait);
+      device.setPageSize(document.PageSize());
     };
     if (preview) {
-      QPrintPreviewDialog dialog(&printer, host_.dialogParent());
-      QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+      // Qt's preview asks for its pages on the GUI thread, in its own dialog.
+      QPrintPreviewDialog dialog(printer.get(), host_.dialogParent());
+      QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* device) {
+        WorksheetOptions options = chosen->second;
+        options.paper = PaperOf(*device);
+        const WorksheetDocument document(tables, chosen->first, options);
+        prepare(*device, document);
+        if (!document.Paint(*device)) Error(QObject::tr("The printer could not be used."));
+      });
       dialog.exec();
       return;
     }
-    QPrintDialog dialog(&printer, host_.dialogParent());
+    QPrintDialog dialog(printer.get(), host_.dialogParent());
     dialog.setWindowTitle(QObject::tr("Print worksheet"));
     if (dialog.exec() != QDialog::Accepted) return;
-    paint(&printer);
-    host_.showStatus(QObject::tr("Worksheet sent to the printer"), 5000);
+    WorksheetOptions options = chosen->second;
+    options.paper = PaperOf(*printer);
+    RunWorksheetJob(
+        host_, [&tables, text = chosen->first, options] { return WorksheetDocument(tables, text, options); },
+        [printer, prepare](const WorksheetDocument& document, const WorksheetProgress& progress) -> std::optional<QString> {
+          prepare(*printer, document);
+          if (!document.Paint(*printer, progress)) return QObject::tr("The printer could not be used.");
+          return std::nullopt;
+        },
+        [](const WorksheetDocument& document) {
+          return QObject::tr("Worksheet sent to the printer (%1)").arg(PagesText(document.PageCount()));
+        });
   }
 
  private:
-  void Error(const QString& message) {
-    QMessageBox::warning(host_.dialogParent(), QObject::tr("Worksheet"), message);
-  }
+  void Error(const QString& message) { QMessageBox::warning(host_.dialogParent(), QObject::tr("Worksheet"), message); }
 
   FeatureHost& host_;
 };
 
 }  // namespace
+
+QThread* WriteWorksheetInBackground(FeatureHost& host, WorksheetText text, WorksheetOptions options,
+                                    const QString& file) {
+  const tonestaff::Tables& tables = host.tables();
+  return RunWorksheetJob(
+      host, [&tables, text = std::move(text), options] { return WorksheetDocument(tables, text, options); },
+      [file](const WorksheetDocument& document, const WorksheetProgress& progress) -> std::optional<QString> {
+        QString error;
+        if (!WriteWorksheetPdf(document, file, &error, progress)) return error;
+        return std::nullopt;
+      },
+      [file](const WorksheetDocument& document) {
+        return QObject::tr("Worksheet saved: %1 (%2)").arg(QFileInfo(file).fileName(), PagesText(document.PageCount()));
+      });
+}
 
 void InstallWorksheetMenu(FeatureHost& host) {
   auto* commands = new WorksheetCommands(host);
@@ -170,4 +232,16 @@ void InstallWorksheetMenu(FeatureHost& host) {
   commands->practice->setObjectName(QStringLiteral("actionWorksheetPractice"));
   commands->practice->setShortcut(QKeySequence(QObject::tr("Ctrl+Shift+W")));
   commands->practice->setCheckable(true);
+  menu->addSeparator();
+  commands->sizes = new QActionGroup(menu);
+  const std::pair<QString, SheetSize> sizes[] = {{QObject::tr("&Small Slots"), SheetSize::Small},
+                                                 {QObject::tr("&Medium Slots"), SheetSize::Medium},
+                                                 {QObject::tr("&Large Slots (the Window's Size)"), SheetSize::Large}};
+  for (const auto& [text, size] : sizes) {
+    QAction* action = menu->addAction(text);
+    action->setCheckable(true);
+    action->setData(static_cast<int>(size));
+    action->setChecked(size == SheetSize::Medium);
+    commands->sizes->addAction(action);
+  }
 }

@@ -358,7 +358,7 @@ TEST(Cli, WorksheetWritesAPdfOrSaysWhyNot) {
       {"unknown paper", {"worksheet", lesson, "-o", pdf, "--paper", "a5"}, 2, "a4 or letter"},
       {"missing file", {"worksheet", (dir.path() / "none.txt").string(), "-o", pdf}, 1, "cannot open"},
       {"a directory", {"worksheet", dir.path().string(), "-o", pdf}, 1, "directory"},
-      {"not UTF-8", {"worksheet", (dir.path() / "big5.txt").string(), "-o", pdf}, 1, "not valid UTF-8"},
+      {"unknown size", {"worksheet", lesson, "-o", pdf, "--size", "huge"}, 2, "small, medium or large"},
       {"unwritable output", {"worksheet", lesson, "-o", (dir.path() / "no/such/dir.pdf").string()}, 1, "cannot write"},
   };
   for (const auto& c : cases) {
@@ -366,12 +366,50 @@ TEST(Cli, WorksheetWritesAPdfOrSaysWhyNot) {
     const CliRun r = Cli(c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("tonestaff-cli: ", 0), 0u) << r.err;
     EXPECT_FALSE(std::filesystem::exists(pdf));  // a failed run leaves no file
   }
   // From standard input, the same text gives a PDF.
   const CliRun ok = Cli({"worksheet", "-", "-o", pdf, "--paper", "letter", "--title", "T"}, "不識時務\n");
   EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.err, "");
   EXPECT_EQ(dir.Read("out.pdf").substr(0, 5), "%PDF-");
+
+  // A line that is not UTF-8 is named and left out; the rest is written,
+  // and the exit status says something was left out.
+  dir.Write("mixed.txt", "不識時務\n\xA4\xA3\n我們\n");
+  const CliRun mixed = Cli({"worksheet", (dir.path() / "mixed.txt").string(), "-o", pdf});
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_EQ(mixed.err, "tonestaff-cli: " + (dir.path() / "mixed.txt").string() + ":2: not valid UTF-8; the line is left out\n");
+  EXPECT_EQ(dir.Read("out.pdf").substr(0, 5), "%PDF-");
+  const CliRun piped = Cli({"worksheet", "-", "-o", pdf}, "\xA4\xA3\n");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_NE(piped.err.find("standard input:1: not valid UTF-8"), std::string::npos) << piped.err;
+}
+
+// Renaming over a device would replace it with a file: a device is written
+// where it stands, a full one is an error, and both stay devices.
+TEST(Cli, OutputOnADeviceIsWrittenInPlace) {
+  TempDir dir;
+  dir.Write("lesson.txt", "不識時務\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {"render", "不識時務"}, {"say", "媽"}, {"worksheet", (dir.path() / "lesson.txt").string()}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.front());
+    auto with = [&](const char* device) {
+      auto args = command;
+      args.insert(args.end(), {"-o", device});
+      return Cli(args);
+    };
+    const CliRun full = with("/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "tonestaff-cli: cannot write /dev/full: No space left on device\n");
+    const CliRun null = with("/dev/null");
+    EXPECT_EQ(null.status, 0) << null.err;
+    for (const char* device : {"/dev/full", "/dev/null"}) {
+      EXPECT_EQ(std::filesystem::status(device).type(), std::filesystem::file_type::character) << device;
+    }
+  }
 }
 #endif
 
@@ -394,7 +432,7 @@ TEST(Cli, TheLightProgramLoadsNoHeavyLibrary) {
   const CliRun s2t = Cli({"--standard", "tw", "show", "--s2t", "说"});
   EXPECT_EQ(s2t.status, 0) << s2t.err;
   EXPECT_EQ(s2t.out.substr(0, s2t.out.find('\n')), "0\t1\t說\tshuo\t1");
-  const CliRun help = Cli({"show", "--help"});
+  const CliRun help = Cli({"--help"});
   EXPECT_NE(help.out.find("listen [OPTIONS]"), std::string::npos) << help.out;
   const CliRun badSay = Cli({"say", "--fast"});
   EXPECT_EQ(badSay.status, 2);
@@ -440,7 +478,9 @@ TEST(Cli, CommandHelpShowsOnlyThatCommand) {
       }
     }
     for (const std::string& option : options) EXPECT_NE(r.out.find(option), std::string::npos) << name << " " << option;
-    EXPECT_NE(r.out.find("--standard"), std::string::npos) << "the common options too";
+    // The shared options a command takes are listed with it.
+    if (name == "show") EXPECT_NE(r.out.find("--standard"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-h, --help"), std::string::npos) << "the common options too";
   }
 }
 
@@ -478,7 +518,8 @@ TEST(Cli, ManPagesHaveNoWarnings) {
   for (const char* page : {"tonestaff-cli.1.in", "tonestaff.1.in"}) {
     TempDir dir;
     const std::string err = (dir.path() / "err").string();
-    const std::string cmd = "MANWIDTH=80 man --warnings -l " + Quote(std::string(MAN_SOURCE_DIR) + "/" + page) +
+    // The pages hold Chinese examples: read them as UTF-8, as a user's locale would.
+    const std::string cmd = "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l " + Quote(std::string(MAN_SOURCE_DIR) + "/" + page) +
                             " >/dev/null 2>" + Quote(err);
     EXPECT_EQ(std::system(cmd.c_str()), 0) << page;
     EXPECT_EQ(dir.Read("err"), "") << page;

@@ -115,12 +115,12 @@ TEST(Settings, ASettingsFolderThatCannotBeWrittenIsSaidInTheStatusLine) {
   WriteFile(folders.Path(QStringLiteral("config/tonestaff")), "not a folder");
   MainWindow w;
   w.findChild<QAction*>(QStringLiteral("actionHum"))->trigger();
-  EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(QStringLiteral("Settings could not be saved")))
+  EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(QStringLiteral("The settings were not saved")))
       << w.statusBar()->currentMessage().toStdString();
   w.showStatus(QString());
   w.form().Edit1->setText(Q("你好"));
   QTest::keyClick(w.form().Edit1, Qt::Key_Return);
-  EXPECT_TRUE(w.statusBar()->currentMessage().contains(QStringLiteral("Settings could not be saved")))
+  EXPECT_TRUE(w.statusBar()->currentMessage().contains(QStringLiteral("The settings were not saved")))
       << w.statusBar()->currentMessage().toStdString();
 }
 

@@ -7,13 +7,22 @@
 #include <algorithm>
 #include <optional>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStatusBar>
+#include <QTest>
+#include <QThread>
 
 #include "engine/tables.h"
 #include "engine/worksheet.h"
+#include "mcmain/main_window.h"
 #include "mcmain/worksheet_document.h"
+#include "mcmain/worksheet_menu.h"
 #include "window_test_util.h"
 
 namespace tonestaff::testing {
@@ -71,10 +80,11 @@ QString HanCharacters(const QString& text) {
 }
 
 // Lower-case words: the pinyin (the title, the date and marks have none).
+// The strip's dotless ı under a tone mark is the letter i.
 QStringList PinyinWords(const QString& text) {
   QStringList words;
   auto it = QRegularExpression(QStringLiteral("[a-z\\x{00E0}-\\x{00FC}\\x{0100}-\\x{01DC}]+")).globalMatch(text);
-  while (it.hasNext()) words << it.next().captured();
+  while (it.hasNext()) words << it.next().captured().replace(QChar(0x131), QLatin1Char('i'));
   return words;
 }
 
@@ -119,8 +129,8 @@ TEST(Worksheet, CharactersAndPinyinAreSearchableTextInOrder) {
   const QString text = PdfText(pdf);
   EXPECT_EQ(HanCharacters(text), HanCharacters(QString::fromStdString(kLesson)));
   EXPECT_EQ(PinyinWords(text), AnnotatedPinyin(kLesson, false));
-  EXPECT_EQ(PageCount(pdf), 2);  // six rows, four to a page
-  EXPECT_TRUE(text.contains(QStringLiteral("1 / 2")));
+  EXPECT_EQ(PageCount(pdf), 1);  // rows as wide as the page: a row a line
+  EXPECT_TRUE(text.contains(QStringLiteral("1 / 1")));
   EXPECT_TRUE(text.contains(QStringLiteral("DNA")));  // a mark keeps its place
 }
 
@@ -138,8 +148,8 @@ TEST(Worksheet, ZhuyinStripsAndKeyFollowAnnotate) {
   const QStringList tokens = ZhuyinWords(expected);
   ASSERT_FALSE(tokens.isEmpty());
   const QString pdf = Worksheet(dir, kLesson, {QStringLiteral("--zhuyin"), QStringLiteral("--practice")});
-  EXPECT_TRUE(ZhuyinWords(PdfText(pdf, 1, 2)).isEmpty());  // practice strips stay empty
-  EXPECT_EQ(ZhuyinWords(PdfText(pdf, 3, 3)), tokens);
+  EXPECT_TRUE(ZhuyinWords(PdfText(pdf, 1, 1)).isEmpty());  // practice strips stay empty
+  EXPECT_EQ(ZhuyinWords(PdfText(pdf, 2, 2)), tokens);
   EXPECT_EQ(ZhuyinWords(PdfText(Worksheet(dir, kLesson, {QStringLiteral("--zhuyin")}))), tokens);
 }
 
@@ -150,7 +160,8 @@ TEST(Worksheet, SlotsCarryTheStaffNotesOfRender) {
   const QImage render = Rgb(QImage(window));
   for (const QString& paper : {QStringLiteral("a4"), QStringLiteral("letter")}) {
     SCOPED_TRACE(paper.toStdString());
-    const QImage page = PageImage(Worksheet(dir, "女兒去銀行綠\n", {QStringLiteral("--paper"), paper}), 1);
+    const QImage page =
+        PageImage(Worksheet(dir, "女兒去銀行綠\n", {QStringLiteral("--paper"), paper, QStringLiteral("--size"), QStringLiteral("large")}), 1);
     // The window's six staffs, 80 x 80 each from (21, 153).
     const QRect firstStaff(21, 153, 80, 80);
     const auto at = Find(page, render, firstStaff);
@@ -165,15 +176,20 @@ TEST(Worksheet, SlotsCarryTheStaffNotesOfRender) {
   }
 }
 
+// Rows of the window's own size (nine to a row, four to an A4 page) show the
+// window's pictures pixel for pixel.
 TEST(Worksheet, PracticeLeavesStripsAndStaffsEmptyAndEndsWithTheKey) {
   TempDir dir;
-  const QString pdf = Worksheet(dir, kLesson, {QStringLiteral("--practice")});
-  ASSERT_EQ(PageCount(pdf), 3);  // six rows on two sheets, then the key
+  const QString pdf = Worksheet(dir, kLesson, {QStringLiteral("--practice"), QStringLiteral("--size"), QStringLiteral("large")});
+  // Five rows on two sheets (不識時務，我們去 | 銀行。, and 五線譜學聲調五線譜 |
+  // 學聲調, broken between words), then the key.
+  ASSERT_EQ(PageCount(pdf), 3);
   const QString sheets = PdfText(pdf, 1, 2);
   EXPECT_EQ(HanCharacters(sheets), HanCharacters(QString::fromStdString(kLesson)));
   EXPECT_TRUE(PinyinWords(sheets).isEmpty()) << sheets.toStdString();
 
-  // Every read character has the empty staff under a blank strip.
+  // Every read character has the empty staff under a strip with nothing but
+  // writing lines: a few pixel rows of ink, each across the whole slot.
   const QImage empty = TonePicture(0);
   int staffs = 0;
   for (int p = 1; p <= 2; ++p) {
@@ -182,7 +198,15 @@ TEST(Worksheet, PracticeLeavesStripsAndStaffsEmptyAndEndsWithTheKey) {
       for (int x = 0; x + 80 <= page.width(); ++x) {
         if (!SameBlock(page, {x, y}, empty, empty.rect())) continue;
         ++staffs;
-        EXPECT_TRUE(AllWhite(page, QRect(x + 1, y - 45, 78, 43))) << "strip over the staff at " << x << "," << y;
+        int lines = 0;
+        for (int row = y - 75; row < y - 2; ++row) {  // the practice strip, 73 pixels
+          const int ink = InkCount(page, QRect(x + 1, row, 78, 1));
+          if (ink == 0) continue;
+          EXPECT_GE(ink, 50) << "letters in the strip over the staff at " << x << "," << y;
+          ++lines;
+        }
+        EXPECT_GE(lines, 1);
+        EXPECT_LE(lines, 6);
         x += 79;
       }
     }
@@ -220,7 +244,7 @@ TEST(Worksheet, PrintsThroughAPrinterAsItWritesThePdf) {
   WorksheetOptions options;
   options.title = QStringLiteral("L1");
   options.paper = Paper::Letter;
-  const WorksheetDocument document(LayoutWorksheet(EmbeddedTables(), kLesson), options);
+  const WorksheetDocument document(EmbeddedTables(), WorksheetTextOf(kLesson), options);
   QPrinter printer(QPrinter::HighResolution);
   const QString file = QString::fromStdString((dir.path() / "printed.pdf").string());
   printer.setOutputFormat(QPrinter::PdfFormat);
@@ -228,9 +252,55 @@ TEST(Worksheet, PrintsThroughAPrinterAsItWritesThePdf) {
   printer.setFullPage(true);
   printer.setPageSize(document.PageSize());
   ASSERT_TRUE(document.Paint(printer));
-  EXPECT_EQ(PageCount(file), 2);
+  EXPECT_EQ(PageCount(file), 1);
   EXPECT_TRUE(RunProgram(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("letter")));
   EXPECT_EQ(PinyinWords(PdfText(file)), AnnotatedPinyin(kLesson, false));
+}
+
+// A long text is laid out and written on a worker thread: the window takes
+// typing meanwhile, the status line counts the pages, and the cursor is busy
+// until the PDF is whole.
+TEST(Worksheet, TheWindowTakesTypingWhileALongWorksheetIsWritten) {
+  std::string text;  // 7,200 lines of a row each: 900 pages of eight rows
+  for (int i = 0; i < 7200; ++i) text += "五線譜學聲調\n";
+  TempDir dir;
+  const QString pdf = QString::fromStdString((dir.path() / "long.pdf").string());
+  MainWindow window;
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  WorksheetOptions options;
+  options.title = QStringLiteral("long");
+  QThread* thread = WriteWorksheetInBackground(window.host(), WorksheetTextOf(text), options, pdf);
+  QPointer<QThread> running(thread);
+  EXPECT_NE(QApplication::overrideCursor(), nullptr);
+  window.form().Edit1->clear();
+  window.form().Edit1->setFocus();
+  QTest::keyClicks(window.form().Edit1, QStringLiteral("abc"));
+  EXPECT_EQ(window.form().Edit1->text(), QStringLiteral("abc"));
+  EXPECT_TRUE(running && running->isRunning()) << "the worksheet was written before the typing was taken";
+  // The page count reaches the status line while the pages are written.
+  QElapsedTimer clock;
+  clock.start();
+  bool counted = false;
+  while (running && clock.elapsed() < 100000) {
+    counted = counted || window.statusBar()->currentMessage().contains(QStringLiteral(" of 900"));
+    QTest::qWait(20);
+  }
+  ASSERT_FALSE(running) << "not written in 100 s";
+  QTest::qWait(50);
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Worksheet saved: long.pdf (900 pages)"));
+  EXPECT_EQ(PageCount(pdf), 900);
+
+  // One page is "1 page".
+  const QString one = QString::fromStdString((dir.path() / "one.pdf").string());
+  QPointer<QThread> short_(WriteWorksheetInBackground(window.host(), WorksheetTextOf("不識時務\n"), options, one));
+  for (clock.restart(); short_ && clock.elapsed() < 30000;) QTest::qWait(20);
+  ASSERT_FALSE(short_);
+  QTest::qWait(50);
+  EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Worksheet saved: one.pdf (1 page)"));
 }
 
 }  // namespace
