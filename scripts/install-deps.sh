@@ -26,6 +26,8 @@ packages=(
   nlohmann-json3-dev espeak-ng python3
   # the learner's progress: answers kept in SQLite (engine and command line)
   libsqlite3-dev
+  # the progress view's charts (Qt Charts needs Qt OpenGL's CMake files)
+  qt6-charts-dev libqt6opengl6-dev
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator

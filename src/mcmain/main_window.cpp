@@ -10,6 +10,7 @@
 
 #include "mcmain/sound_player.h"
 #include "mcmain/learner.h"
+#include "mcmain/practice_window.h"
 #include "mcmain/record_feature.h"
 #include "mcmain/worksheet_menu.h"
 
@@ -44,6 +45,7 @@ MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent) : QMainWindo
   InstallLearner(*this);
   InstallRecording(*this);
   InstallWorksheetMenu(*this);
+  practice::InstallPractice(*this);
 
   // The client area keeps its size; the window is exactly the bars around it.
   layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -50,9 +50,26 @@ QPointF StaffPoint(double fraction, double level) {
   return {x, std::clamp(y, 1.0, 78.0)};
 }
 
+std::optional<tonestaff::VoiceRange> LoadVoice(const QString& path, QString* problem) {
+  QFile f(path);
+  if (!f.exists()) return std::nullopt;
+  if (!f.open(QIODevice::ReadOnly)) {
+    *problem = f.errorString();
+    return std::nullopt;
+  }
+  try {
+    return tonestaff::VoiceRangeFromJson(f.readAll().toStdString());
+  } catch (const std::exception& e) {
+    *problem = QString::fromStdString(e.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 // The learner's contour over the slot's picture; the notes stay visible
 // under a line two pixels wide.
-QImage DrawContour(const QImage& staff, const tonestaff::HeardSyllable& h) {
+QImage DrawHeardContour(const QImage& staff, const tonestaff::HeardSyllable& h) {
   QImage img = staff.convertToFormat(QImage::Format_RGB32);
   if (h.contour.size() < 2 || h.endS <= h.startS) return img;
   QPainter p(&img);
@@ -72,23 +89,6 @@ QImage DrawContour(const QImage& staff, const tonestaff::HeardSyllable& h) {
   if (line.size() > 1) p.drawPolyline(line);
   return img;
 }
-
-std::optional<tonestaff::VoiceRange> LoadVoice(const QString& path, QString* problem) {
-  QFile f(path);
-  if (!f.exists()) return std::nullopt;
-  if (!f.open(QIODevice::ReadOnly)) {
-    *problem = f.errorString();
-    return std::nullopt;
-  }
-  try {
-    return tonestaff::VoiceRangeFromJson(f.readAll().toStdString());
-  } catch (const std::exception& e) {
-    *problem = QString::fromStdString(e.what());
-    return std::nullopt;
-  }
-}
-
-}  // namespace
 
 QString RecordFeature::VoiceFile() {
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/voice.json");
@@ -250,7 +250,7 @@ void RecordFeature::showResult(const RecordResult& result) {
     const int k = i < slotOfSyllable_.size() ? slotOfSyllable_[i] : static_cast<int>(i);
     if (k >= tonestaff::kSlotCount) break;
     ImageBox* slot = form.Img[k];
-    slot->setPicture(DrawContour(staffs_[k], verdicts_[i]));
+    slot->setPicture(DrawHeardContour(staffs_[k], verdicts_[i]));
     const QString verdict = QString::fromStdString(verdicts_[i].verdict);
     slot->setToolTip(verdict);
     const auto& ch = form.Display().Slots()[k].ch;

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mcmain/practice_sound.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+#include "sound/native_sound.h"
+
+namespace practice {
+
+using tonestaff::sound::Sound;
+
+Sound Slower(const Sound& sound, double factor) {
+  Sound out;
+  out.sampleRate = sound.sampleRate;
+  const auto& x = sound.samples;
+  const int frame = std::max(32, sound.sampleRate * 40 / 1000);  // 40 ms windows
+  const int hop = frame / 2;                                     // laid down every 20 ms
+  const int search = sound.sampleRate * 8 / 1000;                // each may move 8 ms to fit
+  const double step = hop / std::max(1.0, factor);               // taken every 20 / factor ms
+  if (x.size() < static_cast<std::size_t>(frame) || factor <= 1) {
+    out.samples = x;
+    return out;
+  }
+  std::vector<double> window(static_cast<std::size_t>(frame));
+  for (int i = 0; i < frame; ++i) window[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(2 * M_PI * i / frame);
+  const std::size_t frames = static_cast<std::size_t>((static_cast<double>(x.size()) - frame) / step) + 1;
+  std::vector<double> y(frames * static_cast<std::size_t>(hop) + static_cast<std::size_t>(frame), 0.0);
+  long prev = 0;  // where the last window was taken from
+  for (std::size_t k = 0; k < frames; ++k) {
+    const long nominal = std::lround(static_cast<double>(k) * step);
+    long best = nominal;
+    if (k > 0) {
+      // The natural continuation of the last window is prev + hop: pick the
+      // shift whose start looks most like it.
+      const long natural = prev + hop;
+      double bestScore = -1e300;
+      for (long d = -search; d <= search; ++d) {
+        const long at = nominal + d;
+        if (at < 0 || at + frame > static_cast<long>(x.size()) || natural + hop > static_cast<long>(x.size())) continue;
+        double score = 0;
+        for (int i = 0; i < hop; i += 2) score += static_cast<double>(x[static_cast<std::size_t>(at + i)]) * x[static_cast<std::size_t>(natural + i)];
+        if (score > bestScore) {
+          bestScore = score;
+          best = at;
+        }
+      }
+    }
+    best = std::clamp<long>(best, 0, static_cast<long>(x.size()) - frame);
+    prev = best;
+    const std::size_t outAt = k * static_cast<std::size_t>(hop);
+    for (int i = 0; i < frame; ++i) {
+      y[outAt + static_cast<std::size_t>(i)] += window[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(best + i)];
+    }
+  }
+  out.samples.reserve(y.size());
+  for (double v : y) out.samples.push_back(static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L)));
+  return out;
+}
+
+struct DrillSound::Made {
+  std::string key;
+  bool slower = false;
+  Sound sound;
+  bool native = false;
+  QString error;
+};
+
+DrillSound::DrillSound(QObject* parent) : QObject(parent) {
+  thread_ = new QThread(this);
+  thread_->setObjectName(QStringLiteral("drill sound"));
+  worker_ = new QObject;
+  worker_->moveToThread(thread_);
+  connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
+  thread_->start();
+}
+
+DrillSound::~DrillSound() {
+  thread_->quit();
+  thread_->wait();
+  if (sink_) {
+    sink_->disconnect(this);
+    sink_->stop();
+  }
+}
+
+void DrillSound::prepare(const DrillItem& item) {
+  if (!cache_.count({item.item.key, false})) request(item, false);
+}
+
+void DrillSound::play(const DrillItem& item, bool slower) {
+  sincePlay_.start();
+  latencyMs_ = -1;
+  wanted_ = {item.item.key, slower};
+  const auto found = cache_.find(wanted_);
+  if (found != cache_.end()) {
+    waiting_ = false;
+    start(*found->second);
+    return;
+  }
+  waiting_ = true;
+  request(item, slower);
+}
+
+void DrillSound::stop() {
+  waiting_ = false;
+  if (sink_) sink_->stop();
+}
+
+void DrillSound::request(const DrillItem& item, bool slower) {
+  QPointer<DrillSound> self(this);
+  const tonestaff::sound::VoiceRange range = range_;
+  QMetaObject::invokeMethod(worker_, [self, item, slower, range] {
+    auto made = std::make_shared<Made>();
+    made->key = item.item.key;
+    made->slower = slower;
+    try {
+      if (!item.nativeFile.empty()) {
+        try {
+          made->sound = tonestaff::sound::ReadRecording(item.nativeFile);
+          made->native = true;
+        } catch (const std::exception&) {
+          made->native = false;  // an unreadable recording: the synthetic voice says it
+        }
+      }
+      if (!made->native) {
+        made->sound = tonestaff::sound::Synthesize(item.say, tonestaff::sound::Source::Speech, range);
+      }
+      if (slower) made->sound = Slower(made->sound, kSlowFactor);
+    } catch (const std::exception& e) {
+      made->error = QString::fromStdString(e.what());
+    }
+    QMetaObject::invokeMethod(
+        self.data(), [self, made] { if (self) self->onMade(made); }, Qt::QueuedConnection);
+  });
+}
+
+void DrillSound::onMade(const std::shared_ptr<const Made>& made) {
+  // A few sounds are kept: the item asked, its slow form and the next one.
+  if (cache_.size() > 8) cache_.clear();
+  if (made->error.isEmpty()) cache_[{made->key, made->slower}] = made;
+  if (!waiting_ || wanted_ != std::pair{made->key, made->slower}) return;
+  waiting_ = false;
+  if (!made->error.isEmpty()) {
+    emit problem(tr("No sound: %1").arg(made->error));
+    return;
+  }
+  start(*made);
+}
+
+void DrillSound::start(const Made& made) {
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  if (device.isNull()) {
+    emit problem(tr("No sound device: the item cannot be heard; answer or go on."));
+    return;
+  }
+  QAudioFormat format;
+  format.setSampleRate(made.sound.sampleRate);
+  format.setChannelCount(1);
+  format.setSampleFormat(QAudioFormat::Int16);
+  // A new sink for every sound: a stopped one restarted now and then stays silent.
+  if (sink_) {
+    sink_->disconnect(this);
+    sink_->stop();
+    sink_->deleteLater();
+  }
+  sink_ = new QAudioSink(device, format, this);
+  QByteArray pcm(reinterpret_cast<const char*>(made.sound.samples.data()),
+                 static_cast<qsizetype>(made.sound.samples.size() * sizeof(std::int16_t)));
+  // The sink falls idle once it has taken the last sample while the device
+  // still holds some: a tail of silence lets the sound end whole.
+  pcm.append(QByteArray(static_cast<qsizetype>(made.sound.sampleRate / 4) * 2, '\0'));
+  buffer_ = new QBuffer(sink_);
+  buffer_->setData(pcm);
+  buffer_->open(QIODevice::ReadOnly);
+  QAudioSink* sink = sink_;
+  connect(sink_, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
+    if (state == QAudio::ActiveState && latencyMs_ < 0) latencyMs_ = sincePlay_.nsecsElapsed() / 1e6;
+    if (state == QAudio::IdleState) sink->stop();
+  });
+  sink_->start(buffer_);
+  if (sink_->error() == QAudio::OpenError) {
+    emit problem(tr("No sound device: the item cannot be heard; answer or go on."));
+    return;
+  }
+  emit started(made.native);
+}
+
+}  // namespace practice
