@@ -28,6 +28,8 @@ packages=(
   libsqlite3-dev
   # the progress view's charts (Qt Charts needs Qt OpenGL's CMake files)
   qt6-charts-dev libqt6opengl6-dev
+  # the practice tests mark a store as newer with the sqlite3 shell
+  sqlite3
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator

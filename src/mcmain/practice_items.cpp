@@ -21,6 +21,9 @@ namespace {
 // are installed: common ones with clear initials.
 constexpr const char* kFallbackSyllables[] = {"ba", "da", "fang", "guo", "ma", "shi", "tang", "wu", "yi", "zhu"};
 
+// Runs of text up to this many characters are asked as one item.
+constexpr std::size_t kLongestItem = 4;
+
 // A syllable item: letters as the indexes write them ("lv"), drill tone 1..4.
 DrillItem SyllableItem(const std::string& letters, int tone, std::string nativeFile) {
   DrillItem d;
@@ -43,6 +46,66 @@ std::vector<sound::Syllable> SayTones(const std::vector<std::string>& letters, c
     out.push_back(sound::Syllable{letters[i], spoken[i], SpokenContour(spoken, i)});
   }
   return out;
+}
+
+// The items of one run of text without ASCII in it.
+void AddTextItems(std::string_view utf8, const Tables& tables, const NativeVoices* voices,
+                  std::unordered_set<std::string>& seen, std::vector<DrillItem>& out) {
+  std::string big5;
+  try {
+    big5 = KeepDoubleByte(Utf8ToCp950(utf8).big5);
+  } catch (const std::exception&) {
+    return;  // not UTF-8: nothing to practise
+  }
+  std::vector<CharReading> line;
+  try {
+    line = ReadLine(tables, big5);
+  } catch (const std::exception&) {
+    return;
+  }
+  // A short run is one item: a list's word, said as a whole. A longer one is
+  // parted where the walk found words (the characters between them alone).
+  const bool whole = line.size() <= kLongestItem;
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t n = whole ? line.size() : 1;
+    if (!whole && line[i].positionInWord == 0 && line[i].word.size() >= 4) n = line[i].word.size() / 2;
+    n = std::min(n, line.size() - i);
+    std::vector<ReadingResult> readings;
+    bool readable = true;
+    std::string wordBig5;
+    for (std::size_t k = i; k < i + n; ++k) {
+      readable = readable && line[k].reading.CurTone >= 0;
+      readings.push_back(line[k].reading);
+      wordBig5 += line[k].ch;
+    }
+    i += n;
+    if (!readable) continue;
+    DrillItem d;
+    d.text = Cp950ToUtf8(wordBig5);
+    if (!seen.insert(d.text).second) continue;
+    d.say = sound::SpokenSyllables(readings);  // the word said on its own
+    std::vector<std::string> letters;
+    for (const sound::Syllable& s : d.say) {
+      d.item.tones.push_back(ToDrillTone(s.tone));
+      d.pinyin.push_back(MarkedPinyin(s.letters, s.tone));
+      letters.push_back(NormalizeLetters(s.letters));
+    }
+    d.item.key = d.text;
+    if (voices) {
+      for (const NativeWord* w : voices->FindWords(wordBig5)) {
+        if (w->letters == letters && w->spoken == d.item.tones) {
+          d.nativeFile = voices->PathOf(w->file).string();
+          break;
+        }
+      }
+      if (d.nativeFile.empty() && n == 1 && d.item.tones[0] <= 4) {
+        if (const NativeSyllable* s = voices->FindSyllable(letters[0], d.item.tones[0])) {
+          d.nativeFile = voices->PathOf(s->file).string();
+        }
+      }
+    }
+    out.push_back(std::move(d));
+  }
 }
 
 }  // namespace
@@ -85,57 +148,14 @@ std::vector<DrillItem> SyllableItems(const NativeVoices& voices) {
 std::vector<DrillItem> TextItems(std::string_view utf8, const Tables& tables, const NativeVoices* voices) {
   std::vector<DrillItem> out;
   std::unordered_set<std::string> seen;
-  std::string big5;
-  try {
-    big5 = KeepDoubleByte(Utf8ToCp950(utf8).big5);
-  } catch (const std::exception&) {
-    return out;  // not UTF-8: nothing to practise
-  }
-  std::vector<CharReading> line;
-  try {
-    line = ReadLine(tables, big5);
-  } catch (const std::exception&) {
-    return out;
-  }
-  for (std::size_t i = 0; i < line.size();) {
-    std::size_t n = 1;
-    if (line[i].positionInWord == 0 && line[i].word.size() >= 4) n = line[i].word.size() / 2;
-    n = std::min(n, line.size() - i);
-    std::vector<ReadingResult> readings;
-    bool readable = true;
-    std::string wordBig5;
-    for (std::size_t k = i; k < i + n; ++k) {
-      readable = readable && line[k].reading.CurTone >= 0;
-      readings.push_back(line[k].reading);
-      wordBig5 += line[k].ch;
-    }
-    i += n;
-    if (!readable) continue;
-    DrillItem d;
-    d.text = Cp950ToUtf8(wordBig5);
-    if (!seen.insert(d.text).second) continue;
-    d.say = sound::SpokenSyllables(readings);  // the word said on its own
-    std::vector<std::string> letters;
-    for (const sound::Syllable& s : d.say) {
-      d.item.tones.push_back(ToDrillTone(s.tone));
-      d.pinyin.push_back(MarkedPinyin(s.letters, s.tone));
-      letters.push_back(NormalizeLetters(s.letters));
-    }
-    d.item.key = d.text;
-    if (voices) {
-      for (const NativeWord* w : voices->FindWords(wordBig5)) {
-        if (w->letters == letters && w->spoken == d.item.tones) {
-          d.nativeFile = voices->PathOf(w->file).string();
-          break;
-        }
-      }
-      if (d.nativeFile.empty() && n == 1 && d.item.tones[0] <= 4) {
-        if (const NativeSyllable* s = voices->FindSyllable(letters[0], d.item.tones[0])) {
-          d.nativeFile = voices->PathOf(s->file).string();
-        }
-      }
-    }
-    out.push_back(std::move(d));
+  // Lines, spaces and ASCII punctuation part words: a list with one word a
+  // line is read word by word, not as one run of text.
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    std::size_t end = at;
+    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) > 0x7F) ++end;
+    if (end > at) AddTextItems(utf8.substr(at, end - at), tables, voices, seen, out);
+    at = end + 1;
   }
   return out;
 }

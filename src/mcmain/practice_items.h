@@ -47,8 +47,10 @@ std::vector<DrillItem> CommonWordItems(const tonestaff::NativeVoices& voices, co
 // synthetic voice.
 std::vector<DrillItem> SyllableItems(const tonestaff::NativeVoices& voices);
 
-// The words of UTF-8 text as the tables read it: one item per word (a
-// character without a word is one on its own), each once, in order. Text the
+// The words of UTF-8 text as the tables read it, each once, in order. Lines,
+// spaces and ASCII punctuation part the text into runs; a run of up to four
+// characters is one item (a list's word or short phrase), a longer one gives
+// the words the walk found in it and its other characters one by one. Text the
 // tables cannot read is left out. Words with a native recording that agrees
 // carry it.
 std::vector<DrillItem> TextItems(std::string_view utf8, const tonestaff::Tables& tables,
