@@ -164,7 +164,10 @@ NativeVoices NativeVoices::Parse(std::istream& syllables, std::istream& words, c
       if (!letters.empty()) w.letters.push_back(letters);
       lexical = space == std::string_view::npos ? std::string_view() : lexical.substr(space + 1);
     }
-    const auto spoken = ParseTones(f[3]);
+    // The index writes the neutral tone 0; 5 is read the same.
+    std::string digits(f[3]);
+    std::ranges::replace(digits, '0', '5');
+    const auto spoken = ParseTones(digits);
     // Every character two bytes in Big5, one syllable each (no erhua).
     const std::size_t chars = w.big5.size() / 2;
     if (big5.dropped > 0 || chars == 0 || KeepDoubleByte(w.big5) != w.big5 || !spoken ||
@@ -249,7 +252,9 @@ std::vector<NativeDrillItem> BuiltInDrillWords(const NativeVoices& voices, const
     const LineSounds s = SoundsOf(line);
     if (!Agrees(w, s, 0)) continue;
     seen.insert(w.traditional);
-    items.push_back({w.traditional, w.letters, w.spoken, w.file});
+    std::vector<int> lexical;
+    for (const auto& c : line) lexical.push_back(ToDrillTone(c.reading.CurTone));
+    items.push_back({w.traditional, w.letters, w.spoken, std::move(lexical), w.file});
   }
   return items;
 }
@@ -257,8 +262,8 @@ std::vector<NativeDrillItem> BuiltInDrillWords(const NativeVoices& voices, const
 std::vector<std::vector<std::size_t>> GroupByTonePair(std::span<const NativeDrillItem> items) {
   std::vector<std::vector<std::size_t>> groups(kTonePairs);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i].tones.size() != 2) continue;
-    if (const auto pair = TonePairIndex(items[i].tones)) groups[*pair].push_back(i);
+    if (items[i].lexical.size() != 2) continue;
+    if (const auto pair = TonePairIndex(items[i].lexical)) groups[*pair].push_back(i);
   }
   return groups;
 }

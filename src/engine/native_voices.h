@@ -8,7 +8,7 @@
 //   words.tsv       file  traditional  lexical  spoken
 //                   speaker B: a word in Traditional characters, its lexical
 //                   reading ("peng2 you3", ü written ü or v) and its spoken
-//                   tones as digits ("23", 5 neutral): a reference reading
+//                   tones as digits ("23"; 0 or 5 neutral): a reference reading
 // with `file` relative to the directory. The recordings are mainland
 // readings; a recording is used only where its reference reading agrees with
 // the tables' reading of the current standard: the same letters and the same
@@ -126,7 +126,8 @@ NativePlan PlanNative(const NativeVoices& voices, std::span<const CharReading> l
 struct NativeDrillItem {
   std::string text;                  // Traditional, UTF-8
   std::vector<std::string> letters;  // per syllable
-  std::vector<int> tones;            // spoken, drill tones 1..5
+  std::vector<int> tones;            // spoken, drill tones 1..5: what the learner hears
+  std::vector<int> lexical;          // the tables' tones, drill tones 1..5 (你好: 3 3, said 2 3)
   std::string file;                  // relative to the directory
 };
 
@@ -136,8 +137,11 @@ struct NativeDrillItem {
 // outside Big5, are left out. Patterns such as 一…也… are left out.
 std::vector<NativeDrillItem> BuiltInDrillWords(const NativeVoices& voices, const Tables& tables);
 
-// The two-syllable items grouped by tone pair: [TonePairIndex] -> indexes
-// into `items`, in order. Items of other lengths are in no group.
+// The two-syllable items grouped by the tone pair of their lexical tones:
+// [TonePairIndex] -> indexes into `items`, in order. By the lexical tones,
+// so that pair 33 holds the words said 2-3 (你好) and 44 holds 不是 said 2-4:
+// the drills expect the spoken tones (`tones`). Items of other lengths are in
+// no group.
 std::vector<std::vector<std::size_t>> GroupByTonePair(std::span<const NativeDrillItem> items);
 
 // The syllables (letters) speaker A recorded in all four tones, sorted: the

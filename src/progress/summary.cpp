@@ -52,9 +52,9 @@ std::string Field(const std::string& text) {
 }
 
 void CsvRow(std::string& out, const std::string& section, const std::string& day, const std::string& key,
-            std::int64_t right, std::int64_t total) {
+            std::int64_t right, std::int64_t total, bool withAccuracy = true) {
   char accuracy[16] = "";
-  if (total > 0) std::snprintf(accuracy, sizeof accuracy, "%.4f", static_cast<double>(right) / static_cast<double>(total));
+  if (withAccuracy && total > 0) std::snprintf(accuracy, sizeof accuracy, "%.4f", static_cast<double>(right) / static_cast<double>(total));
   out += section + "," + Field(day) + "," + Field(key) + "," + std::to_string(right) + "," + std::to_string(total) +
          "," + accuracy + "\r\n";
 }
@@ -169,13 +169,13 @@ std::string SummaryCsv(const Summary& s) {
   }
   for (int e = 1; e <= kDrillTones; ++e) {
     for (int a = 1; a <= kDrillTones; ++a) {
-      CsvRow(out, "confusion", "all", std::to_string(e) + ">" + std::to_string(a), 0, s.confusions.Count(e, a));
+      CsvRow(out, "confusion", "all", std::to_string(e) + ">" + std::to_string(a), 0, s.confusions.Count(e, a), false);
     }
   }
-  CsvRow(out, "streak", "all", "current", s.currentStreak, s.currentStreak);
-  CsvRow(out, "streak", "all", "best", s.bestStreak, s.bestStreak);
-  CsvRow(out, "streak", "all", "days", s.dayStreak, s.dayStreak);
-  for (const auto& [drill, n] : s.drills) CsvRow(out, "drill", "all", drill, n, n);
+  CsvRow(out, "streak", "all", "current", s.currentStreak, s.currentStreak, false);
+  CsvRow(out, "streak", "all", "best", s.bestStreak, s.bestStreak, false);
+  CsvRow(out, "streak", "all", "days", s.dayStreak, s.dayStreak, false);
+  for (const auto& [drill, n] : s.drills) CsvRow(out, "drill", "all", drill, n, n, false);
   return out;
 }
 

@@ -78,7 +78,9 @@ std::string SummaryText(const Summary& summary);
 //   section,day,key,right,total,accuracy
 // section is answers | tone | pair | confusion | streak | drill; day is the
 // date or "all"; key is the tone ("3"), the pair ("23"), "expected>answered"
-// ("2>3", right = 0, total = the count) or the streak's name.
+// ("2>3", right = 0, total = the count) or the streak's name; accuracy is
+// right / total with four decimals, empty for confusion, streak and drill rows
+// and where total is 0.
 std::string SummaryCsv(const Summary& summary);
 
 }  // namespace tonestaff::progress

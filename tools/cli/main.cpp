@@ -20,7 +20,8 @@ using namespace tonestaff::cli;
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<Verb> verbs = {ShowVerb(), AnnotateVerb(),  BuildTablesVerb(), RenderVerb(), WorksheetVerb(),
-                                   SayVerb(),  TrackVerb(),     CalibrateVerb(),   ListenVerb()};
+                                   SayVerb(),  TrackVerb(),     CalibrateVerb(),   ListenVerb(),
+                                   ProgressVerb()};
   std::optional<Invocation> inv;
   int status = 0;
   try {
