@@ -181,16 +181,19 @@ void DrillSound::start(const Made& made) {
   buffer_->setData(pcm);
   buffer_->open(QIODevice::ReadOnly);
   QAudioSink* sink = sink_;
-  connect(sink_, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
-    if (state == QAudio::ActiveState && latencyMs_ < 0) latencyMs_ = sincePlay_.nsecsElapsed() / 1e6;
+  const bool native = made.native;
+  connect(sink_, &QAudioSink::stateChanged, this, [this, sink, native](QAudio::State state) {
+    // Active once the device took the first samples: the sound starts.
+    if (state == QAudio::ActiveState && latencyMs_ < 0) {
+      latencyMs_ = sincePlay_.nsecsElapsed() / 1e6;
+      emit started(native);
+    }
     if (state == QAudio::IdleState) sink->stop();
   });
   sink_->start(buffer_);
   if (sink_->error() == QAudio::OpenError) {
     emit problem(tr("No sound device: the item cannot be heard; answer or go on."));
-    return;
   }
-  emit started(made.native);
 }
 
 }  // namespace practice

@@ -260,6 +260,7 @@ PracticeWindow::PracticeWindow(PracticeHost host, QWidget* parent)
   connect(sound_, &DrillSound::problem, this, &PracticeWindow::showStatus);
   connect(sound_, &DrillSound::started, this, [this](bool native) {
     if (!answered_ && typed_.empty()) askedAt_.start();
+    ScriptLog(QStringLiteral("practice"), QStringLiteral("sound %1 ms").arg(sound_->lastLatencyMs()));
     showStatus(native ? tr("Native recording") : tr("Synthetic voice (no native recording)"));
   });
 
@@ -332,7 +333,10 @@ const DrillItem* PracticeWindow::current() const { return current_ ? &items_[*cu
 
 QString PracticeWindow::statusText() const { return status_->text(); }
 
-void PracticeWindow::showStatus(const QString& text) { status_->setText(text); }
+void PracticeWindow::showStatus(const QString& text) {
+  status_->setText(text);
+  ScriptLog(QStringLiteral("practice status"), text);
+}
 
 void PracticeWindow::start(Drill drill, ItemSource source, std::optional<int> pair, const QString& file) {
   drill_ = drill;
@@ -345,6 +349,7 @@ void PracticeWindow::start(Drill drill, ItemSource source, std::optional<int> pa
   pairBox_->setVisible(drill == Drill::TonePairs);
   sourceBox_->setVisible(drill != Drill::FourTones);
   recordButton_->setVisible(drill == Drill::SayIt);
+  sinceStart_.start();
   sound_->stop();
   items_.clear();
   scheduler_.reset();
@@ -434,6 +439,13 @@ void PracticeWindow::askNext() {
   const DrillItem& item = items_[*current_];
   strip_->show(&item, typed_, false, drill_ == Drill::SayIt);
   askedAt_.start();
+  ScriptLog(QStringLiteral("practice"), QStringLiteral("asked %1 %2")
+                                            .arg(QString::fromStdString(item.item.key),
+                                                 QString::fromStdString(FormatTones(item.item.tones))));
+  if (sinceStart_.isValid()) {
+    ScriptLog(QStringLiteral("practice"), QStringLiteral("opened %1 ms").arg(sinceStart_.nsecsElapsed() / 1e6));
+    sinceStart_.invalidate();
+  }
   if (drill_ != Drill::SayIt) sound_->play(item);
   updateHint();
   emit itemAsked();
@@ -455,6 +467,11 @@ void PracticeWindow::judge(std::vector<int> answered, bool right, int responseMs
   answered_ = true;
   scheduler_->Record(item.item.key, item.item.tones, answered, right);
   ShownAnswer shown{item.item.key, item.item.tones, answered, right};
+  ScriptLog(QStringLiteral("practice"), QStringLiteral("answer %1 %2 %3 %4")
+                                            .arg(QString::fromStdString(item.item.key),
+                                                 QString::fromStdString(FormatTones(item.item.tones)),
+                                                 QString::fromStdString(FormatTones(answered)),
+                                                 right ? QStringLiteral("right") : QStringLiteral("wrong")));
   shown_.push_back(shown);
   if (right) ++right_;
   if (drill_ != Drill::SayIt) strip_->show(&item, typed_, true, true);
@@ -485,6 +502,7 @@ void PracticeWindow::judge(std::vector<int> answered, bool right, int responseMs
             if (!self) return;
             if (ok) {
               ++self->stored_;
+              ScriptLog(QStringLiteral("practice"), QStringLiteral("stored %1").arg(self->stored_));
               emit self->answerStored();
             } else {
               self->showStatus(tr("This answer was not kept: %1").arg(problem));

@@ -136,6 +136,7 @@ class PracticeWindow : public QWidget {
   bool answered_ = false;
   bool recording_ = false;
   QElapsedTimer askedAt_;
+  QElapsedTimer sinceStart_;  // from start() to the first item asked
   std::vector<ShownAnswer> shown_;
   int right_ = 0;
   int stored_ = 0;

@@ -25,6 +25,7 @@
 #include <QValueAxis>
 
 #include "engine/tone_pair.h"
+#include "mcmain/learner.h"
 #include "progress/summary.h"
 
 namespace practice {
@@ -305,6 +306,22 @@ void ProgressView::showSummary(std::shared_ptr<const Summary> summary, const QSt
   // Drawn now, not at the next idle moment, so the time counts the drawing.
   if (isVisible()) repaint();
   loadMs_ = sinceReload_.nsecsElapsed() / 1e6;
+  // The figures shown, for scripts that check them against the command line.
+  const QString p = QStringLiteral("progress");
+  ScriptLog(p, QStringLiteral("answers %1 %2").arg(s.answers.right).arg(s.answers.total));
+  for (int t = 1; t <= kDrillTones; ++t) {
+    const progress::Tally& tally = s.tones[static_cast<std::size_t>(t - 1)];
+    ScriptLog(p, QStringLiteral("tone %1 %2 %3").arg(t).arg(tally.right).arg(tally.total));
+  }
+  for (int e = 1; e <= kDrillTones; ++e) {
+    for (int a = 1; a <= kDrillTones; ++a) {
+      if (const std::int64_t n = s.confusions.Count(e, a); n > 0) {
+        ScriptLog(p, QStringLiteral("confusion %1>%2 %3").arg(e).arg(a).arg(n));
+      }
+    }
+  }
+  ScriptLog(p, QStringLiteral("streak %1 %2 %3").arg(s.currentStreak).arg(s.bestStreak).arg(s.dayStreak));
+  ScriptLog(p, QStringLiteral("drawn %1 ms").arg(loadMs_));
   emit loaded();
 }
 
