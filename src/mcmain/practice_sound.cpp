@@ -10,6 +10,8 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "sound/native_sound.h"
 
@@ -64,6 +66,26 @@ Sound Slower(const Sound& sound, double factor) {
   for (double v : y) out.samples.push_back(static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L)));
   return out;
 }
+
+namespace {
+
+// The samples of one sound; notes when the device takes the first of them.
+class FirstReadBuffer : public QBuffer {
+ public:
+  FirstReadBuffer(std::function<void()> onFirstRead, QObject* parent)
+      : QBuffer(parent), onFirstRead_(std::move(onFirstRead)) {}
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    if (onFirstRead_) std::exchange(onFirstRead_, nullptr)();
+    return QBuffer::readData(data, max);
+  }
+
+ private:
+  std::function<void()> onFirstRead_;
+};
+
+}  // namespace
 
 struct DrillSound::Made {
   std::string key;
@@ -177,17 +199,27 @@ void DrillSound::start(const Made& made) {
   // The sink falls idle once it has taken the last sample while the device
   // still holds some: a tail of silence lets the sound end whole.
   pcm.append(QByteArray(static_cast<qsizetype>(made.sound.sampleRate / 4) * 2, '\0'));
-  buffer_ = new QBuffer(sink_);
+  const bool native = made.native;
+  QPointer<DrillSound> self(this);
+  // The sound starts when the device takes its first samples; that may be
+  // on the audio thread, so the news comes back queued.
+  buffer_ = new FirstReadBuffer(
+      [self, clock = sincePlay_, native] {
+        const double ms = clock.nsecsElapsed() / 1e6;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, ms, native] {
+              if (!self) return;
+              self->latencyMs_ = ms;
+              emit self->started(native);
+            },
+            Qt::QueuedConnection);
+      },
+      sink_);
   buffer_->setData(pcm);
   buffer_->open(QIODevice::ReadOnly);
   QAudioSink* sink = sink_;
-  const bool native = made.native;
-  connect(sink_, &QAudioSink::stateChanged, this, [this, sink, native](QAudio::State state) {
-    // Active once the device took the first samples: the sound starts.
-    if (state == QAudio::ActiveState && latencyMs_ < 0) {
-      latencyMs_ = sincePlay_.nsecsElapsed() / 1e6;
-      emit started(native);
-    }
+  connect(sink_, &QAudioSink::stateChanged, this, [sink](QAudio::State state) {
     if (state == QAudio::IdleState) sink->stop();
   });
   sink_->start(buffer_);

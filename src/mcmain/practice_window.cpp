@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <mutex>
 #include <random>
@@ -338,7 +339,8 @@ void PracticeWindow::showStatus(const QString& text) {
   ScriptLog(QStringLiteral("practice status"), text);
 }
 
-void PracticeWindow::start(Drill drill, ItemSource source, std::optional<int> pair, const QString& file) {
+void PracticeWindow::start(Drill drill, ItemSource source, std::optional<int> pair, const QString& file,
+                           QElapsedTimer since) {
   drill_ = drill;
   source_ = source;
   pair_ = pair;
@@ -349,7 +351,9 @@ void PracticeWindow::start(Drill drill, ItemSource source, std::optional<int> pa
   pairBox_->setVisible(drill == Drill::TonePairs);
   sourceBox_->setVisible(drill != Drill::FourTones);
   recordButton_->setVisible(drill == Drill::SayIt);
-  sinceStart_.start();
+  sinceStart_ = since;
+  if (!sinceStart_.isValid()) sinceStart_.start();
+  sinceShown_ = sinceStart_;
   sound_->stop();
   items_.clear();
   scheduler_.reset();
@@ -579,6 +583,14 @@ void PracticeWindow::onRecorded(const RecordResult& result) {
   judge(heard, right, static_cast<int>(askedAt_.elapsed()));
 }
 
+void PracticeWindow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (sinceShown_.isValid()) {
+    ScriptLog(QStringLiteral("practice"), QStringLiteral("shown %1 ms").arg(sinceShown_.nsecsElapsed() / 1e6));
+    sinceShown_.invalidate();
+  }
+}
+
 void PracticeWindow::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key >= Qt::Key_1 && key <= Qt::Key_5) {
@@ -643,12 +655,14 @@ void InstallPractice(MainWindow& window) {
   window.menuBar()->insertMenu(window.helpMenu()->menuAction(), menu);
   auto practice = std::make_shared<QPointer<PracticeWindow>>();
   auto open = [main, host, practice](Drill drill, ItemSource source) {
+    QElapsedTimer clock;
+    clock.start();
     if (!*practice) *practice = new PracticeWindow(host, main);
     PracticeWindow* w = *practice;
     w->show();
     w->raise();
     w->activateWindow();
-    w->start(drill, source);
+    w->start(drill, source, {}, {}, clock);
   };
   struct Entry {
     const char* name;

@@ -71,8 +71,10 @@ class PracticeWindow : public QWidget {
 
   // Starts a session: reads the items on the worker and asks the first.
   // `pair` chooses one tone pair (TonePairs; none: mixed); `file` is the
-  // text file of ItemSource::TextFile.
-  void start(Drill drill, ItemSource source, std::optional<int> pair = {}, const QString& file = {});
+  // text file of ItemSource::TextFile. The time to the first item is
+  // counted from `since` (from now when it is not started).
+  void start(Drill drill, ItemSource source, std::optional<int> pair = {}, const QString& file = {},
+             QElapsedTimer since = {});
 
   Drill drill() const { return drill_; }
   // The item asked now; nothing while loading or when there are no items.
@@ -94,6 +96,7 @@ class PracticeWindow : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   friend class PracticeBackend;
@@ -137,6 +140,7 @@ class PracticeWindow : public QWidget {
   bool recording_ = false;
   QElapsedTimer askedAt_;
   QElapsedTimer sinceStart_;  // from start() to the first item asked
+  QElapsedTimer sinceShown_;  // from start() to the window first painted
   std::vector<ShownAnswer> shown_;
   int right_ = 0;
   int stored_ = 0;

@@ -133,6 +133,8 @@ QImage ProgressView::ConfusionPicture(const Summary& summary) {
 
 ProgressView::ProgressView(QWidget* parent, std::filesystem::path database)
     : QWidget(parent, Qt::Window), database_(database.empty() ? progress::Store::DefaultPath() : std::move(database)) {
+  // The time to the figures drawn counts the view's own making.
+  sinceReload_.start();
   setObjectName(QStringLiteral("progressView"));
   setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(tr("Progress"));
@@ -142,6 +144,10 @@ ProgressView::ProgressView(QWidget* parent, std::filesystem::path database)
   worker_->moveToThread(thread_);
   connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
   thread_->start();
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("progressStatus"));
+  // The answers are read while the view makes its charts.
+  read();
 
   tabs_ = new QTabWidget(this);
   toneChart_ = NewChartView(tr("Accuracy per tone, by day"), this);
@@ -173,8 +179,6 @@ ProgressView::ProgressView(QWidget* parent, std::filesystem::path database)
   counts_ = new QLabel(this);
   counts_->setObjectName(QStringLiteral("progressCounts"));
   counts_->setWordWrap(true);
-  status_ = new QLabel(this);
-  status_->setObjectName(QStringLiteral("progressStatus"));
   auto* exportButton = new QPushButton(tr("Export &CSV..."), this);
   exportButton->setObjectName(QStringLiteral("progressExport"));
   connect(exportButton, &QPushButton::clicked, this, &ProgressView::askExport);
@@ -188,7 +192,6 @@ ProgressView::ProgressView(QWidget* parent, std::filesystem::path database)
   layout->addWidget(counts_);
   layout->addWidget(tabs_, 1);
   layout->addLayout(buttons);
-  reload();
 }
 
 ProgressView::~ProgressView() {
@@ -200,6 +203,10 @@ QString ProgressView::statusText() const { return status_->text(); }
 
 void ProgressView::reload() {
   sinceReload_.start();
+  read();
+}
+
+void ProgressView::read() {
   status_->setText(tr("Reading your answers..."));
   const quint64 generation = ++generation_;
   const std::filesystem::path path = database_;

@@ -52,6 +52,7 @@ class ProgressView : public QWidget {
 
  private:
   void showSummary(std::shared_ptr<const tonestaff::progress::Summary> summary, const QString& problem);
+  void read();  // on the worker; the clock runs from reload() or the view's making
   void showPairByDay();
   void askExport();
 

@@ -225,3 +225,29 @@ TEST(ProgressViewPicture, ConfusionCellsShadeByShare) {
 }
 
 }  // namespace
+
+namespace {
+
+// Run by ctest with PULSE_SERVER pointing nowhere: no sound device at all.
+TEST(PracticeWithoutSound, SaysSoInTheStatusLineAndGoesOn) {
+  if (!qEnvironmentVariable("PULSE_SERVER").contains(QLatin1String("no-such-server"))) {
+    GTEST_SKIP() << "needs PULSE_SERVER=unix:.../no-such-server";
+  }
+  QTemporaryDir data;
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  qputenv("TONESTAFF_VOICES_DIR", (data.path() + "/no-voices").toUtf8());
+  MainWindow window;
+  window.findChild<QAction*>(QStringLiteral("actionFourTones"))->trigger();
+  auto* w = window.findChild<PracticeWindow*>();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([w] { return w->statusText().startsWith("No sound device"); }, 20000))
+      << w->statusText().toStdString();
+  const std::vector<int> tones = w->current()->item.tones;
+  QTest::keyClick(w, static_cast<Qt::Key>(Qt::Key_0 + tones[0]));
+  EXPECT_TRUE(w->answered());
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_FALSE(w->answered());
+  EXPECT_EQ(w->shown().size(), 1u);
+}
+
+}  // namespace
