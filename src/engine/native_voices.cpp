@@ -259,6 +259,38 @@ std::vector<NativeDrillItem> BuiltInDrillWords(const NativeVoices& voices, const
   return items;
 }
 
+std::vector<NativeDrillItem> TextDrillItems(const NativeVoices& voices, const Tables& tables, std::string_view utf8) {
+  std::vector<NativeDrillItem> items;
+  std::set<std::string> seen;
+  const auto add = [&](std::span<const CharReading> run) {
+    if (run.empty()) return;
+    NativeDrillItem item;
+    const LineSounds s = SoundsOf(run);
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      item.text += Cp950ToUtf8(run[i].ch);
+      item.letters.push_back(s.letters[i]);
+      item.tones.push_back(s.tones[i]);
+      item.lexical.push_back(ToDrillTone(run[i].reading.CurTone));
+    }
+    if (!seen.insert(item.text).second) return;
+    const NativePlan plan = PlanNative(voices, run);
+    if (plan.pieces.size() == 1 && plan.pieces[0].source != NativePiece::Source::Synthetic) {
+      item.file = plan.pieces[0].file;
+    }
+    items.push_back(std::move(item));
+  };
+  for (const std::string_view line : SplitLineViews(utf8)) {
+    const std::vector<CharReading> read = ReadLine(tables, KeepDoubleByte(Utf8ToCp950(line).big5));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= read.size(); ++i) {
+      if (i < read.size() && HasReading(read[i].reading)) continue;
+      add(std::span(read).subspan(start, i - start));
+      start = i + 1;
+    }
+  }
+  return items;
+}
+
 std::vector<std::vector<std::size_t>> GroupByTonePair(std::span<const NativeDrillItem> items) {
   std::vector<std::vector<std::size_t>> groups(kTonePairs);
   for (std::size_t i = 0; i < items.size(); ++i) {

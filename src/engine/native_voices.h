@@ -137,6 +137,15 @@ struct NativeDrillItem {
 // outside Big5, are left out. Patterns such as 一…也… are left out.
 std::vector<NativeDrillItem> BuiltInDrillWords(const NativeVoices& voices, const Tables& tables);
 
+// Drill items of the learner's own text (a text file, the history, the shown
+// line; UTF-8): one item per line, split where a character has no reading
+// (punctuation, a character outside the tables), so a line of words gives
+// its words and a sentence gives its phrases. Characters without a Big5 form
+// are left out. Tones are the run's spoken tones and the tables' tones; `file`
+// is the recording that says the whole item where one agrees (a word of B, or
+// A's syllable for one character), else empty. One item per text, in order.
+std::vector<NativeDrillItem> TextDrillItems(const NativeVoices& voices, const Tables& tables, std::string_view utf8);
+
 // The two-syllable items grouped by the tone pair of their lexical tones:
 // [TonePairIndex] -> indexes into `items`, in order. By the lexical tones,
 // so that pair 33 holds the words said 2-3 (你好) and 44 holds 不是 said 2-4:

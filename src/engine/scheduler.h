@@ -88,12 +88,13 @@ class Scheduler {
   std::optional<std::size_t> Next() const;
 
   // One answer: the item's key and the tones given, right when they equal the
-  // item's tones. Answers on keys not in the session still count in the
-  // confusion matrix (a replay of answers from other sessions shapes it).
-  // Returns whether the answer was right.
+  // item's tones. Returns whether the answer was right; an unknown key only
+  // counts as an answer (false).
   bool Record(std::string_view key, std::span<const int> answered);
-  // The same with the right/wrong judged elsewhere (Say it: the judge), and
-  // the expected tones given (for keys not in the session).
+  // One answer with its expected tones and its right/wrong given (Say it: the
+  // judge decides). Use it to replay stored answers: those on keys not in the
+  // session (other drills, other lists) still count in the confusion matrix
+  // and in AnswerCount.
   void Record(std::string_view key, std::span<const int> expected, std::span<const int> answered, bool right);
 
   const std::vector<PracticeItem>& Items() const { return items_; }

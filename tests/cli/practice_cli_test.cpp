@@ -19,16 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using tonestaff::testing::TempDir;
 
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using tonestaff::testing::CliRun;
+using tonestaff::testing::Quote;
 
 // Runs the tool with `env` ("NAME=value") set for it.
 CliRun Cli(const std::vector<std::string>& env, const std::vector<std::string>& args) {

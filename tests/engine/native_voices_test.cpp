@@ -119,6 +119,21 @@ TEST(NativeVoicesTest, DrillItemsAgreeAndGroupByTonePair) {
   EXPECT_EQ(FourToneSyllables(v), std::vector<std::string>{"ma"});
 }
 
+TEST(NativeVoicesTest, LearnersTextGivesOneItemPerLineSplitAtPunctuation) {
+  const auto v = Voices("s/hao3.mp3\thao\t3\t\n", "w/朋友.mp3\t朋友\tpeng2 you3\t23\n");
+  const auto items = TextDrillItems(v, EmbeddedTables(Standard::Taiwan), "你好嗎？朋友\r\n\nabc 好\n你好嗎\n");
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].text, "你好嗎");
+  EXPECT_EQ(items[0].tones, (std::vector{2, 3, 5}));  // said as a run
+  EXPECT_EQ(items[0].lexical, (std::vector{3, 3, 5}));
+  EXPECT_EQ(items[0].letters, (std::vector<std::string>{"ni", "hao", "ma"}));
+  EXPECT_EQ(items[0].file, "");  // no recording says it whole
+  EXPECT_EQ(items[1].text, "朋友");
+  EXPECT_EQ(items[1].file, "w/朋友.mp3");
+  EXPECT_EQ(items[2].text, "好");  // ASCII left out; A's syllable says it
+  EXPECT_EQ(items[2].file, "s/hao3.mp3");
+}
+
 TEST(NativeVoicesTest, DirectoryFromTheEnvironmentFirst) {
   const char* old = std::getenv("TONESTAFF_VOICES_DIR");
   const std::string saved = old ? old : "";
