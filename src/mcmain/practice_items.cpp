@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mcmain/practice_items.h"
 
-#include <unordered_set>
-
-#include "engine/cp950.h"
-#include "engine/line_reading.h"
 #include "engine/native_voices.h"
 #include "engine/spoken.h"
 #include "engine/text.h"
@@ -21,14 +17,12 @@ namespace {
 // are installed: common ones with clear initials.
 constexpr const char* kFallbackSyllables[] = {"ba", "da", "fang", "guo", "ma", "shi", "tang", "wu", "yi", "zhu"};
 
-// Runs of text up to this many characters are asked as one item.
-constexpr std::size_t kLongestItem = 4;
-
 // A syllable item: letters as the indexes write them ("lv"), drill tone 1..4.
 DrillItem SyllableItem(const std::string& letters, int tone, std::string nativeFile) {
   DrillItem d;
   d.item.key = letters + std::to_string(tone);
   d.item.tones = {tone};
+  d.lexical = {tone};
   d.text = letters;
   d.pinyin = {MarkedPinyin(letters, tone)};
   const std::vector<int> spoken{tone};
@@ -48,82 +42,26 @@ std::vector<sound::Syllable> SayTones(const std::vector<std::string>& letters, c
   return out;
 }
 
-// The items of one run of text without ASCII in it.
-void AddTextItems(std::string_view utf8, const Tables& tables, const NativeVoices* voices,
-                  std::unordered_set<std::string>& seen, std::vector<DrillItem>& out) {
-  std::string big5;
-  try {
-    big5 = KeepDoubleByte(Utf8ToCp950(utf8).big5);
-  } catch (const std::exception&) {
-    return;  // not UTF-8: nothing to practise
+// A word item of the engine's, with its recording as a full path.
+DrillItem FromNative(NativeDrillItem&& w, const NativeVoices& voices) {
+  DrillItem d;
+  d.item.key = w.text;
+  d.item.tones = w.tones;
+  d.lexical = std::move(w.lexical);
+  d.text = std::move(w.text);
+  for (std::size_t i = 0; i < w.letters.size() && i < w.tones.size(); ++i) {
+    d.pinyin.push_back(MarkedPinyin(w.letters[i], FromDrillTone(w.tones[i])));
   }
-  std::vector<CharReading> line;
-  try {
-    line = ReadLine(tables, big5);
-  } catch (const std::exception&) {
-    return;
-  }
-  // A short run is one item: a list's word, said as a whole. A longer one is
-  // parted where the walk found words (the characters between them alone).
-  const bool whole = line.size() <= kLongestItem;
-  for (std::size_t i = 0; i < line.size();) {
-    std::size_t n = whole ? line.size() : 1;
-    if (!whole && line[i].positionInWord == 0 && line[i].word.size() >= 4) n = line[i].word.size() / 2;
-    n = std::min(n, line.size() - i);
-    std::vector<ReadingResult> readings;
-    bool readable = true;
-    std::string wordBig5;
-    for (std::size_t k = i; k < i + n; ++k) {
-      readable = readable && line[k].reading.CurTone >= 0;
-      readings.push_back(line[k].reading);
-      wordBig5 += line[k].ch;
-    }
-    i += n;
-    if (!readable) continue;
-    DrillItem d;
-    d.text = Cp950ToUtf8(wordBig5);
-    if (!seen.insert(d.text).second) continue;
-    d.say = sound::SpokenSyllables(readings);  // the word said on its own
-    std::vector<std::string> letters;
-    for (const sound::Syllable& s : d.say) {
-      d.item.tones.push_back(ToDrillTone(s.tone));
-      d.pinyin.push_back(MarkedPinyin(s.letters, s.tone));
-      letters.push_back(NormalizeLetters(s.letters));
-    }
-    d.item.key = d.text;
-    if (voices) {
-      for (const NativeWord* w : voices->FindWords(wordBig5)) {
-        if (w->letters == letters && w->spoken == d.item.tones) {
-          d.nativeFile = voices->PathOf(w->file).string();
-          break;
-        }
-      }
-      if (d.nativeFile.empty() && n == 1 && d.item.tones[0] <= 4) {
-        if (const NativeSyllable* s = voices->FindSyllable(letters[0], d.item.tones[0])) {
-          d.nativeFile = voices->PathOf(s->file).string();
-        }
-      }
-    }
-    out.push_back(std::move(d));
-  }
+  d.say = SayTones(w.letters, w.tones);
+  if (!w.file.empty()) d.nativeFile = voices.PathOf(w.file).string();
+  return d;
 }
 
 }  // namespace
 
 std::vector<DrillItem> CommonWordItems(const NativeVoices& voices, const Tables& tables) {
   std::vector<DrillItem> out;
-  for (NativeDrillItem& w : BuiltInDrillWords(voices, tables)) {
-    DrillItem d;
-    d.item.key = w.text;
-    d.item.tones = w.tones;
-    d.text = std::move(w.text);
-    for (std::size_t i = 0; i < w.letters.size() && i < w.tones.size(); ++i) {
-      d.pinyin.push_back(MarkedPinyin(w.letters[i], FromDrillTone(w.tones[i])));
-    }
-    d.say = SayTones(w.letters, w.tones);
-    d.nativeFile = voices.PathOf(w.file).string();
-    out.push_back(std::move(d));
-  }
+  for (NativeDrillItem& w : BuiltInDrillWords(voices, tables)) out.push_back(FromNative(std::move(w), voices));
   return out;
 }
 
@@ -145,26 +83,19 @@ std::vector<DrillItem> SyllableItems(const NativeVoices& voices) {
   return out;
 }
 
-std::vector<DrillItem> TextItems(std::string_view utf8, const Tables& tables, const NativeVoices* voices) {
+std::vector<DrillItem> TextItems(std::string_view utf8, const Tables& tables, const NativeVoices& voices) {
   std::vector<DrillItem> out;
-  std::unordered_set<std::string> seen;
-  // Lines, spaces and ASCII punctuation part words: a list with one word a
-  // line is read word by word, not as one run of text.
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    std::size_t end = at;
-    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) > 0x7F) ++end;
-    if (end > at) AddTextItems(utf8.substr(at, end - at), tables, voices, seen, out);
-    at = end + 1;
-  }
+  for (NativeDrillItem& w : TextDrillItems(voices, tables, utf8)) out.push_back(FromNative(std::move(w), voices));
   return out;
 }
 
 std::vector<DrillItem> TonePairItems(const std::vector<DrillItem>& items, std::optional<int> pair) {
   std::vector<DrillItem> out;
   for (const DrillItem& d : items) {
-    if (d.item.tones.size() != 2) continue;
-    const std::optional<int> p = TonePairIndex(d.item.tones);
+    // Grouped by the tables' tones, as the engine groups them: 你好 (said
+    // 2 3) is a word of pair 33.
+    if (d.item.tones.size() != 2 || d.lexical.size() != 2) continue;
+    const std::optional<int> p = TonePairIndex(d.lexical);
     if (p && (!pair || *p == *pair)) out.push_back(d);
   }
   return out;

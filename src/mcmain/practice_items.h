@@ -32,7 +32,8 @@ enum class ItemSource {
 };
 
 struct DrillItem {
-  tonestaff::PracticeItem item;                // key and drill tones (1..5)
+  tonestaff::PracticeItem item;                // key and spoken drill tones (1..5)
+  std::vector<int> lexical;                    // the tables' tones (你好: 3 3, said 2 3)
   std::string text;                            // UTF-8: the word, or the syllable's letters
   std::vector<std::string> pinyin;             // per syllable, tone marked ("mā")
   std::vector<tonestaff::sound::Syllable> say;  // for the synthetic voice
@@ -47,17 +48,13 @@ std::vector<DrillItem> CommonWordItems(const tonestaff::NativeVoices& voices, co
 // synthetic voice.
 std::vector<DrillItem> SyllableItems(const tonestaff::NativeVoices& voices);
 
-// The words of UTF-8 text as the tables read it, each once, in order. Lines,
-// spaces and ASCII punctuation part the text into runs; a run of up to four
-// characters is one item (a list's word or short phrase), a longer one gives
-// the words the walk found in it and its other characters one by one. Text the
-// tables cannot read is left out. Words with a native recording that agrees
-// carry it.
+// The items of the learner's own UTF-8 text (TextDrillItems): a line of
+// words gives its words, a sentence its phrases.
 std::vector<DrillItem> TextItems(std::string_view utf8, const tonestaff::Tables& tables,
-                                 const tonestaff::NativeVoices* voices);
+                                 const tonestaff::NativeVoices& voices);
 
-// The two-syllable items of tone pair `pair` (TonePairIndex), or of any
-// pair when it is empty.
+// The two-syllable items of tone pair `pair` (TonePairIndex of the tables'
+// tones), or of any pair when it is empty.
 std::vector<DrillItem> TonePairItems(const std::vector<DrillItem>& items, std::optional<int> pair);
 
 // The drill's items as the scheduler takes them.

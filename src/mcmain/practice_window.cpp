@@ -204,7 +204,7 @@ class PracticeBackend : public QObject {
     switch (request.source) {
       case ItemSource::CommonWords: loaded->items = CommonWordItems(*voices, *request.tables); break;
       case ItemSource::Syllables: loaded->items = SyllableItems(*voices); break;
-      default: loaded->items = TextItems(text, *request.tables, voices->Empty() ? nullptr : voices.get()); break;
+      default: loaded->items = TextItems(text, *request.tables, *voices); break;
     }
     if (request.drill == Drill::TonePairs) loaded->items = TonePairItems(loaded->items, request.pair);
     loaded->scheduler = std::make_unique<Scheduler>(SchedulerItems(loaded->items), request.seed);
