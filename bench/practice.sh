@@ -17,67 +17,36 @@ if [[ $build == build-bench ]]; then
   cmake --preset bench >/dev/null
   cmake --build --preset bench -j2 --target tonestaff
 fi
-window=$build/src/mcmain/tonestaff
+source tests/mcmain/practice_session.sh
 out=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; tests/sound/pulse-server.sh stop "$out/pulse"; rm -rf "$out"' EXIT
-
-display=:$((100 + ($$ + 13) % 400))
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-tests/sound/pulse-server.sh start "$out/pulse"
-export DISPLAY=$display XDG_CONFIG_HOME=$out/config XDG_DATA_HOME=$out/data TONESTAFF_LOG=$out/log LC_ALL=C.UTF-8
-export PULSE_SERVER=unix:$out/pulse/native QT_AUDIO_BACKEND=pulseaudio
-unset QT_QPA_PLATFORM
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+trap 'practice_session_end; rm -rf "$out"' EXIT
+practice_session_begin "$out" tests/sound/pulse-server.sh
 python3 bench/make_answers.py "$out/data/tonestaff/progress.sqlite" 100000
 
-count() { grep -c "^$1" "$out/log" 2>/dev/null || true; }
-wait_count() {
-  for _ in $(seq 200); do (($(count "$1") >= $2)) && return 0; sleep 0.05; done
-  echo "no '$1' in the log" >&2
-  exit 1
+# Presses a key and notes the time to the sound it starts under a name.
+sound_after() {
+  local key=$1 name=$2 sounds
+  sounds=$(count 'practice: sound ')
+  xdotool key "$key"
+  wait_count 'practice: sound ' $((sounds + 1))
+  echo "$name $(last 'practice: sound ' | cut -d' ' -f1)" >> "$out/figures"
 }
 for run in $(seq "$runs"); do
-  "$window" >/dev/null 2>&1 &
-  app=$!
-  pids+=("$app")
-  wid=$(xdotool search --sync --onlyvisible --name '五線譜，學聲調' | head -1)
-  xdotool windowfocus --sync "$wid"
-  sleep 0.5
-  asked=$(count 'practice: asked ')
-  sounds=$(count 'practice: sound ')
-  xdotool key F9
-  wait_count 'practice: asked ' $((asked + 1))
-  wait_count 'practice: sound ' $((sounds + 1))
-  drill=$(xdotool search --sync --onlyvisible --name 'Hear and pick' | head -1)
-  xdotool windowfocus --sync "$drill"
+  start_window "$build/src/mcmain/tonestaff"
+  open_drill
+  echo "shown $(last 'practice: shown ' | cut -d' ' -f1)" >> "$out/figures"
+  echo "first-item $(last 'practice: opened ' | cut -d' ' -f1)" >> "$out/figures"
   for _ in 1 2 3; do
     sleep 1.2  # the item has been heard
-    sounds=$(count 'practice: sound ')
-    xdotool key r
-    wait_count 'practice: sound ' $((sounds + 1))
-    echo "replay $(grep '^practice: sound ' "$out/log" | tail -1 | cut -d' ' -f3)" >> "$out/figures"
+    sound_after r replay
   done
-  for _ in 1 2 3; do
-    tones=$(grep '^practice: asked ' "$out/log" | tail -1)
-    tones=${tones##* }
-    answers=$(count 'practice: answer ')
-    for ((k = 0; k < ${#tones}; ++k)); do xdotool key "${tones:k:1}"; done
-    wait_count 'practice: answer ' $((answers + 1))
+  for turn in 1 2 3; do
+    answer_item 0
     sleep 0.8  # the next item is prepared while the learner looks
-    sounds=$(count 'practice: sound ')
-    xdotool key Return
-    wait_count 'practice: sound ' $((sounds + 1))
-    echo "next $(grep '^practice: sound ' "$out/log" | tail -1 | cut -d' ' -f3)" >> "$out/figures"
+    sound_after Return next
   done
-  echo "shown $(grep '^practice: shown ' "$out/log" | tail -1 | cut -d' ' -f3)" >> "$out/figures"
-  echo "first-item $(grep '^practice: opened ' "$out/log" | tail -1 | cut -d' ' -f3)" >> "$out/figures"
-  drawn=$(count 'progress: drawn ')
-  xdotool windowfocus --sync "$wid"
-  xdotool key F10
-  wait_count 'progress: drawn ' $((drawn + 1))
-  echo "progress $(grep '^progress: drawn ' "$out/log" | tail -1 | cut -d' ' -f3)" >> "$out/figures"
+  open_progress
+  echo "progress $(last 'progress: drawn ' | cut -d' ' -f1)" >> "$out/figures"
   kill "$app"
   wait "$app" 2>/dev/null || true
 done
