@@ -8,7 +8,8 @@ set(CPACK_PACKAGE_NAME tonestaff)
 set(CPACK_PACKAGE_VENDOR "The tonestaff developers")
 set(CPACK_PACKAGE_CONTACT "The tonestaff developers <${TONESTAFF_MAINTAINER_EMAIL}>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "learn the tones of Mandarin on a music staff")
+set(TONESTAFF_PACKAGE_SUMMARY "learn the tones of Mandarin on a music staff")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${TONESTAFF_PACKAGE_SUMMARY}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -39,14 +40,20 @@ if(TONESTAFF_PACKAGE_VOICES)
   set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME tonestaff)
   set(CPACK_DEBIAN_UNSPECIFIED_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_RECOMMENDS tonestaff-voices)
-  set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${TONESTAFF_PACKAGE_DESCRIPTION}")
+  # Each package has its own synopsis, the first line of its description.
+  # CPackDeb puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before every component's
+  # description unless the summary is CPack's default text, so that is what
+  # it is set to here.
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+  set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION
+      "${TONESTAFF_PACKAGE_SUMMARY}\n${TONESTAFF_PACKAGE_DESCRIPTION}")
   set(CPACK_DEBIAN_VOICES_PACKAGE_NAME tonestaff-voices)
   set(CPACK_DEBIAN_VOICES_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_VOICES_PACKAGE_ARCHITECTURE all)
   set(CPACK_DEBIAN_VOICES_PACKAGE_DEPENDS "")
   set(CPACK_DEBIAN_VOICES_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_VOICES_DESCRIPTION
-      "Native Mandarin recordings for tonestaff's model voice.
+      "native Mandarin recordings for tonestaff
 Recordings by native speakers that tonestaff plays in place of its
 synthetic voice wherever their reading agrees with the one it shows:
 1,660 isolated syllables in the four tones (one speaker) and over 8,000

@@ -607,7 +607,7 @@ void PracticeWindow::keyPressEvent(QKeyEvent* event) {
   } else if (key == Qt::Key_S) {
     if (const DrillItem* item = current()) sound_->play(*item, true);
   } else if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-    if (answered_ || drill_ == Drill::SayIt) askNext();
+    if (answered_) askNext();
   } else if (key == Qt::Key_F6) {
     record();
   } else if (key == Qt::Key_Escape) {
@@ -625,7 +625,8 @@ void PracticeWindow::updateTitle() {
 
 void PracticeWindow::updateHint() {
   if (drill_ == Drill::SayIt) {
-    hint_->setText(tr("F6 records you saying the word; R plays the model, S slower; Enter or Space: next word."));
+    hint_->setText(answered_ ? tr("F6 tries again; R plays the model, S slower; Enter or Space: next word.")
+                             : tr("F6 records you saying the word; R plays the model, S slower."));
   } else if (answered_) {
     hint_->setText(tr("Enter or Space: next. R replays, S replays slower."));
   } else {

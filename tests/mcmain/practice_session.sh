@@ -9,9 +9,12 @@
 practice_session_begin() {
   session_work=$1 session_pulse_script=$2
   session_pids=()
-  local display=:$((100 + ($$ + RANDOM) % 400))
-  Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself: other test runs may hold some.
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$session_work/display" >/dev/null 2>&1 &
   session_pids+=($!)
+  for _ in $(seq 100); do [[ -s $session_work/display ]] && break; sleep 0.05; done
+  [[ -s $session_work/display ]] || { echo "FAIL: Xvfb did not start"; exit 1; }
+  local display=:$(head -1 "$session_work/display")
   "$session_pulse_script" start "$session_work/pulse"
   export DISPLAY=$display XDG_CONFIG_HOME=$session_work/config XDG_DATA_HOME=$session_work/data
   export TONESTAFF_LOG=$session_work/log LC_ALL=C.UTF-8

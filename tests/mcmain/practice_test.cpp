@@ -248,6 +248,21 @@ TEST(PracticeWithoutSound, SaysSoInTheStatusLineAndGoesOn) {
   QTest::keyClick(w, Qt::Key_Return);
   EXPECT_FALSE(w->answered());
   EXPECT_EQ(w->shown().size(), 1u);
+
+  // Say it without a microphone: told so, nothing stored, the word stays.
+  QFile list(data.path() + "/words.txt");
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("銀行\n老師\n");
+  list.close();
+  w->start(Drill::SayIt, ItemSource::TextFile, {}, list.fileName());
+  ASSERT_TRUE(QTest::qWaitFor([w] { return w->current() != nullptr; }, 20000));
+  const std::string first = w->current()->item.key;
+  QTest::keyClick(w, Qt::Key_F6);
+  EXPECT_TRUE(w->statusText().startsWith("No microphone")) << w->statusText().toStdString();
+  EXPECT_TRUE(w->shown().empty());
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_EQ(w->current()->item.key, first);
+  EXPECT_FALSE(w->answered());
 }
 
 }  // namespace
