@@ -335,7 +335,8 @@ const DrillItem* PracticeWindow::current() const { return current_ ? &items_[*cu
 QString PracticeWindow::statusText() const { return status_->text(); }
 
 void PracticeWindow::showStatus(const QString& text) {
-  status_->setText(text);
+  // That answers are not kept stays in view whatever else is said.
+  status_->setText(storeNote_.isEmpty() ? text : storeNote_ + QStringLiteral("  ") + text);
   ScriptLog(QStringLiteral("practice status"), text);
 }
 
@@ -351,6 +352,7 @@ void PracticeWindow::start(Drill drill, ItemSource source, std::optional<int> pa
   pairBox_->setVisible(drill == Drill::TonePairs);
   sourceBox_->setVisible(drill != Drill::FourTones);
   recordButton_->setVisible(drill == Drill::SayIt);
+  storeNote_.clear();
   sinceStart_ = since;
   if (!sinceStart_.isValid()) sinceStart_.start();
   sinceShown_ = sinceStart_;
@@ -429,7 +431,8 @@ void PracticeWindow::onLoaded(const std::shared_ptr<Loaded>& loaded) {
   }
   askNext();
   if (!storeOpen_) {
-    showStatus(tr("Progress is not kept: %1").arg(loaded->storeProblem));
+    storeNote_ = tr("Progress is not kept: %1").arg(loaded->storeProblem);
+    showStatus({});
   }
 }
 

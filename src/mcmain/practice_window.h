@@ -145,6 +145,7 @@ class PracticeWindow : public QWidget {
   int right_ = 0;
   int stored_ = 0;
   bool storeOpen_ = false;
+  QString storeNote_;  // why answers are not kept, when they are not
 };
 
 // Adds the Practice menu to the main window: the four drills and the
