@@ -11,6 +11,7 @@
 #include "engine/cp950.h"
 #include "engine/spoken.h"
 #include "engine/text.h"
+#include "engine/unicode.h"
 #include "engine/tone_pair.h"
 
 namespace tonestaff {
@@ -155,7 +156,13 @@ NativeVoices NativeVoices::Parse(std::istream& syllables, std::istream& words, c
     NativeWord w;
     w.file = f[0];
     w.traditional = f[1];
-    const auto big5 = Utf8ToCp950(f[1]);
+    Cp950Result big5;
+    try {
+      big5 = Utf8ToCp950(f[1]);
+    } catch (const EncodingError&) {  // not UTF-8: a damaged row
+      ++v.skipped_;
+      return;
+    }
     w.big5 = big5.big5;
     std::string_view lexical = f[2];
     while (!lexical.empty()) {

@@ -40,10 +40,12 @@ TEST(NativeVoicesTest, ReadsBothIndexesAndSkipsBadRows) {
   const auto v = Voices(
       "s/ma1.mp3\tma\t1\t媽\r\ns/lv4.mp3\tlv\t4\t綠\ns/bad.mp3\tma\t7\t\nno tabs here\n",
       "w/朋友.mp3\t朋友\tpeng2 you3\t23\nw/女.mp3\t女\tnü3\t3\nw/媽媽.mp3\t媽媽\tma1 ma0\t10\n"
-      "w/一_也_.mp3\t一也\tyi1 ye3\t13\nw/x.mp3\t朋友\tpeng2\t2\nw/y.mp3\t𠀀\ta1\t1\n");
+      "w/一_也_.mp3\t一也\tyi1 ye3\t13\nw/x.mp3\t朋友\tpeng2\t2\nw/y.mp3\t𠀀\ta1\t1\n"
+      "w/z.mp3\t\xE5\xA5\tyi1\t1\n");
   EXPECT_EQ(v.Syllables().size(), 2u);
   EXPECT_EQ(v.Words().size(), 4u);
-  EXPECT_EQ(v.SkippedRows(), 4u);  // tone 7, no tabs, one syllable for two characters, no Big5 form
+  // Tone 7, no tabs, one syllable for two characters, no Big5 form, not UTF-8.
+  EXPECT_EQ(v.SkippedRows(), 5u);
   ASSERT_NE(v.FindSyllable("lv", 4), nullptr);
   EXPECT_EQ(v.FindSyllable("lv", 4)->file, "s/lv4.mp3");
   EXPECT_EQ(v.FindSyllable("ma", 2), nullptr);

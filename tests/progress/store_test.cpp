@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "progress/replay.h"
 #include "progress/summary.h"
 
 namespace tonestaff::progress {
@@ -336,6 +337,36 @@ TEST_F(StoreTest, DayStreakCountsConsecutiveDays) {
   EXPECT_EQ(b.Finish().currentStreak, 4);
   EXPECT_EQ(LocalDay(t + day - 1), "2022-01-08");
   EXPECT_EQ(LocalDay(t + day), "2022-01-09");
+}
+
+// A session stored answer by answer and replayed into a new scheduler goes on
+// asking what the live one would have asked.
+TEST_F(StoreTest, ReplayedSessionGoesOnAsTheLiveOne) {
+  std::vector<PracticeItem> items;
+  for (int i = 0; i < 30; ++i) items.push_back({"w" + std::to_string(i), {1 + i % 4, 1 + i % 5}});
+  Scheduler live(items, 8);
+  Store store = Store::Open(Db());
+  Answer other = MakeAnswer(0, "elsewhere", {4}, {1});
+  other.drill = kDrillSayIt;
+  store.Add(other);  // another drill's answer: left out of the replay
+  for (int i = 0; i < 40; ++i) {
+    const PracticeItem& item = live.Items()[*live.Next()];
+    std::vector<int> answer = item.tones;
+    if (i % 3 == 0) answer[1] = answer[1] % 5 + 1;
+    store.Add(MakeAnswer(1000 + i, item.key, item.tones, answer));
+    live.Record(item.key, answer);
+  }
+  Scheduler replayed(items, 8);
+  EXPECT_EQ(ReplayAnswers(Store::OpenReadOnly(Db()), replayed, kDrillHearAndPick), 40);
+  for (int i = 0; i < 20; ++i) {
+    const auto next = live.Next();
+    ASSERT_EQ(replayed.Next(), next) << "answer " << i;
+    live.Record(items[*next].key, items[*next].tones);
+    replayed.Record(items[*next].key, items[*next].tones);
+  }
+  Scheduler all(items, 8);
+  EXPECT_EQ(ReplayAnswers(store, all), 41);
+  EXPECT_EQ(all.Confusions().Count(4, 1), 1);
 }
 
 }  // namespace
