@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,6 +104,17 @@ TEST_F(PracticeTest, StoredRowsAreTheAnswersShown) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return view.summary() != nullptr; }, 20000)) << view.statusText().toStdString();
   EXPECT_EQ(view.summary()->answers.total, kAnswers);
   EXPECT_EQ(view.summary()->answers.right, 13);
+  // Its CSV export is what the command line prints from the same store.
+  const QString csv = data_.path() + "/progress.csv";
+  ASSERT_EQ(view.exportCsv(csv), QString());
+  QProcess cli;
+  cli.start(QStringLiteral(CLI_PATH), {QStringLiteral("progress"), QStringLiteral("--csv")});
+  ASSERT_TRUE(cli.waitForFinished(20000));
+  QFile exported(csv);
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  const QByteArray printed = cli.readAllStandardOutput();
+  EXPECT_TRUE(printed.contains("answers,all,,13,20,"));
+  EXPECT_EQ(exported.readAll(), printed);
 }
 
 TEST_F(PracticeTest, KeysTypeEraseAndWaitForTheWholeAnswer) {
