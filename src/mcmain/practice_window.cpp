@@ -32,6 +32,7 @@
 #include "mcmain/record_feature.h"
 #include "mcmain/record_worker.h"
 #include "mcmain/slot_drawing.h"
+#include "progress/replay.h"
 #include "progress/store.h"
 
 namespace practice {
@@ -210,17 +211,10 @@ class PracticeBackend : public QObject {
     loaded->scheduler = std::make_unique<Scheduler>(SchedulerItems(loaded->items), request.seed);
     try {
       if (!store_) store_ = std::make_unique<progress::Store>(progress::Store::Open(progress::Store::DefaultPath()));
-      // The learner's earlier answers in this drill place the items in their
-      // boxes; every answer shapes the confusions.
-      const std::string drill = StoredDrillName(request.drill);
-      store_->ForEach([&](const progress::Answer& a) {
-        if (a.drill == drill) {
-          loaded->scheduler->Record(a.item, a.expected, a.answered, a.right);
-        } else {
-          loaded->scheduler->Record(std::string("\x01") + a.item, a.expected, a.answered, a.right);
-        }
-        ++loaded->replayed;
-      });
+      // Every earlier answer, in any drill, places its item in its box and
+      // shapes the confusions: a word known by ear in one drill is known in
+      // the others, and the tones confused anywhere come first everywhere.
+      loaded->replayed = progress::ReplayAnswers(*store_, *loaded->scheduler);
       loaded->storeOpen = true;
     } catch (const std::exception& e) {
       loaded->storeProblem = QString::fromStdString(e.what());

@@ -172,6 +172,23 @@ TEST_F(PracticeTest, AMissedItemComesBackSoon) {
   EXPECT_LE(after, 4) << "the missed word did not come back";
 }
 
+TEST_F(PracticeTest, ReopenedTheDrillGoesOnWhereItStopped) {
+  PracticeWindow* w = Open(Drill::HearAndPick);
+  ASSERT_NE(w, nullptr);
+  for (int n = 0; n < 7; ++n) {
+    std::vector<int> answer = w->current()->item.tones;
+    if (n % 2) answer[0] = answer[0] % 4 + 1;
+    Type(w, answer);
+    QTest::keyClick(w, Qt::Key_Return);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([w] { return w->storedCount() == 7; }, 20000));
+  const std::string next = w->current()->item.key;
+  // A new window (a new program run) replays the stored answers.
+  w = Open(Drill::HearAndPick);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->current()->item.key, next);
+}
+
 TEST_F(PracticeTest, FourTonesDrillAsksSingleSyllables) {
   PracticeWindow* w = Open(Drill::FourTones);
   ASSERT_NE(w, nullptr);
