@@ -448,6 +448,7 @@ void Learner::ShowKeys() {
          "same syllable four tones, say it</td></tr>"
          "<tr><td>1-4, 5 or 0, Backspace</td><td>in a drill: the tones heard, one per syllable (5 or 0 neutral)</td></tr>"
          "<tr><td>R, S, Enter or Space</td><td>in a drill: replay, replay slower, next item</td></tr>"
+         "<tr><td>A</td><td>in same syllable, four tones: the syllable in tones 1 to 4</td></tr>"
          "<tr><td>F10</td><td>your progress</td></tr>"
          "<tr><td>Ctrl+Q</td><td>quit</td></tr>"
          "<tr><td>F1</td><td>this list</td></tr>"

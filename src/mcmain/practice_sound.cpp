@@ -113,14 +113,27 @@ DrillSound::~DrillSound() {
   }
 }
 
-void DrillSound::prepare(const DrillItem& item) {
-  if (!cache_.count({item.item.key, false})) request(item, false);
+namespace {
+
+// The cache key of items said one after another.
+std::string KeyOf(const std::vector<DrillItem>& items) {
+  std::string key;
+  for (const DrillItem& d : items) key += (key.empty() ? "" : "+") + d.item.key;
+  return key;
 }
 
-void DrillSound::play(const DrillItem& item, bool slower) {
+}  // namespace
+
+void DrillSound::prepare(const DrillItem& item) {
+  if (!cache_.count({item.item.key, false})) request({item}, false);
+}
+
+void DrillSound::play(const DrillItem& item, bool slower) { playAll({item}, slower); }
+
+void DrillSound::playAll(const std::vector<DrillItem>& items, bool slower) {
   sincePlay_.start();
   latencyMs_ = -1;
-  wanted_ = {item.item.key, slower};
+  wanted_ = {KeyOf(items), slower};
   const auto found = cache_.find(wanted_);
   if (found != cache_.end()) {
     waiting_ = false;
@@ -128,7 +141,7 @@ void DrillSound::play(const DrillItem& item, bool slower) {
     return;
   }
   waiting_ = true;
-  request(item, slower);
+  request(items, slower);
 }
 
 void DrillSound::stop() {
@@ -136,24 +149,37 @@ void DrillSound::stop() {
   if (sink_) sink_->stop();
 }
 
-void DrillSound::request(const DrillItem& item, bool slower) {
+void DrillSound::request(const std::vector<DrillItem>& items, bool slower) {
   QPointer<DrillSound> self(this);
   const tonestaff::sound::VoiceRange range = range_;
-  QMetaObject::invokeMethod(worker_, [self, item, slower, range] {
+  QMetaObject::invokeMethod(worker_, [self, items, slower, range] {
     auto made = std::make_shared<Made>();
-    made->key = item.item.key;
+    made->key = KeyOf(items);
     made->slower = slower;
+    made->native = true;
     try {
-      if (!item.nativeFile.empty()) {
-        try {
-          made->sound = tonestaff::sound::ReadRecording(item.nativeFile);
-          made->native = true;
-        } catch (const std::exception&) {
-          made->native = false;  // an unreadable recording: the synthetic voice says it
+      for (const DrillItem& item : items) {
+        Sound one;
+        bool native = false;
+        if (!item.nativeFile.empty()) {
+          try {
+            one = tonestaff::sound::ReadRecording(item.nativeFile);
+            native = true;
+          } catch (const std::exception&) {
+            // An unreadable recording: the synthetic voice says it.
+          }
         }
-      }
-      if (!made->native) {
-        made->sound = tonestaff::sound::Synthesize(item.say, tonestaff::sound::Source::Speech, range);
+        if (!native) one = tonestaff::sound::Synthesize(item.say, tonestaff::sound::Source::Speech, range);
+        made->native = made->native && native;
+        // A set is said one item after another, 0.4 s apart, at the first
+        // one's rate (a set's recordings share theirs; an item at another
+        // rate is left out rather than played at the wrong pitch).
+        if (made->sound.samples.empty()) {
+          made->sound = std::move(one);
+        } else if (one.sampleRate == made->sound.sampleRate) {
+          made->sound.samples.resize(made->sound.samples.size() + static_cast<std::size_t>(one.sampleRate * 2 / 5), 0);
+          made->sound.samples.insert(made->sound.samples.end(), one.samples.begin(), one.samples.end());
+        }
       }
       if (slower) made->sound = Slower(made->sound, kSlowFactor);
     } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mcmain/practice_items.h"
 #include "sound/sound.h"
@@ -40,6 +41,8 @@ class DrillSound : public QObject {
   void prepare(const DrillItem& item);
   // Plays the item (slower: kSlowFactor times slower).
   void play(const DrillItem& item, bool slower = false);
+  // Plays the items one after another (a syllable in its four tones).
+  void playAll(const std::vector<DrillItem>& items, bool slower = false);
   void stop();
 
   // Milliseconds from the last play() to its first sample taken by the
@@ -54,7 +57,7 @@ class DrillSound : public QObject {
 
  private:
   struct Made;
-  void request(const DrillItem& item, bool slower);
+  void request(const std::vector<DrillItem>& items, bool slower);
   void onMade(const std::shared_ptr<const Made>& made);
   void start(const Made& made);
 

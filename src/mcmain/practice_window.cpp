@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <mutex>
 #include <random>
 
@@ -603,6 +604,16 @@ void PracticeWindow::keyPressEvent(QKeyEvent* event) {
     if (const DrillItem* item = current()) sound_->play(*item);
   } else if (key == Qt::Key_S) {
     if (const DrillItem* item = current()) sound_->play(*item, true);
+  } else if (key == Qt::Key_A && drill_ == Drill::FourTones) {
+    // The whole set side by side: the syllable in tones 1 to 4.
+    if (const DrillItem* item = current()) {
+      std::vector<DrillItem> set;
+      for (const DrillItem& d : items_) {
+        if (d.text == item->text) set.push_back(d);
+      }
+      std::sort(set.begin(), set.end(), [](const DrillItem& a, const DrillItem& b) { return a.item.tones < b.item.tones; });
+      sound_->playAll(set);
+    }
   } else if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
     if (answered_) askNext();
   } else if (key == Qt::Key_F6) {
@@ -625,7 +636,9 @@ void PracticeWindow::updateHint() {
     hint_->setText(answered_ ? tr("F6 tries again; R plays the model, S slower; Enter or Space: next word.")
                              : tr("F6 records you saying the word; R plays the model, S slower."));
   } else if (answered_) {
-    hint_->setText(tr("Enter or Space: next. R replays, S replays slower."));
+    hint_->setText(drill_ == Drill::FourTones
+                       ? tr("Enter or Space: next. R replays, S replays slower, A plays the syllable in all four tones.")
+                       : tr("Enter or Space: next. R replays, S replays slower."));
   } else {
     hint_->setText(tr("Type the tones: 1-4, 5 or 0 for neutral, one per syllable; Backspace takes one back. "
                       "R replays, S replays slower."));
