@@ -4,12 +4,14 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 #include "mcmain/main_window.h"
 #include "mcmain/practice_sound.h"
@@ -36,6 +38,8 @@ class PracticeTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(data_.isValid());
     qputenv("XDG_DATA_HOME", data_.path().toUtf8());
+    // A history of this test's own.
+    qputenv("XDG_CONFIG_HOME", (data_.path() + "/config").toUtf8());
     // No recordings: the synthetic voice says every item, the same on every machine.
     qputenv("TONESTAFF_VOICES_DIR", (data_.path() + "/no-voices").toUtf8());
     qputenv("TONESTAFF_PRACTICE_SEED", "7");
@@ -60,6 +64,12 @@ class PracticeTest : public ::testing::Test {
     for (int t : tones) QTest::keyClick(w, static_cast<Qt::Key>(Qt::Key_0 + (t == 5 ? 0 : t)));
   }
 
+  void TearDown() override {
+    window_.reset();
+    qputenv("XDG_CONFIG_HOME", config_);
+  }
+
+  QByteArray config_ = qgetenv("XDG_CONFIG_HOME");
   QTemporaryDir data_;
   QString list_;
   std::unique_ptr<MainWindow> window_;
@@ -187,6 +197,36 @@ TEST_F(PracticeTest, ReopenedTheDrillGoesOnWhereItStopped) {
   w = Open(Drill::HearAndPick);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->current()->item.key, next);
+}
+
+TEST_F(PracticeTest, ItemsComeFromTheHistoryAndTheLineShown) {
+  window_ = std::make_unique<MainWindow>();
+  for (const char* line : {"銀行", "老師"}) {
+    window_->form().Edit1->setText(QString::fromUtf8(line));
+    QTest::keyClick(window_->form().Edit1, Qt::Key_Return);
+  }
+  window_->findChild<QAction*>(QStringLiteral("actionHearAndPick"))->trigger();
+  auto* w = window_->findChild<PracticeWindow*>();
+  ASSERT_NE(w, nullptr);
+  const struct {
+    ItemSource source;
+    std::set<std::string> keys;
+  } cases[] = {
+      {ItemSource::ShownLine, {"老師"}},
+      {ItemSource::History, {"銀行", "老師"}},
+  };
+  for (const auto& c : cases) {
+    w->start(Drill::HearAndPick, c.source);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->current() != nullptr; }, 20000));
+    std::set<std::string> asked;
+    for (int n = 0; n < 4; ++n) {
+      asked.insert(w->current()->item.key);
+      Type(w, w->current()->item.tones);
+      QTest::keyClick(w, Qt::Key_Return);
+    }
+    EXPECT_EQ(w->itemCount(), static_cast<int>(c.keys.size()));
+    EXPECT_EQ(asked, c.keys);
+  }
 }
 
 TEST_F(PracticeTest, FourTonesDrillAsksSingleSyllables) {
