@@ -13,6 +13,7 @@
 #include <functional>
 #include <utility>
 
+#include "mcmain/sound_player.h"
 #include "sound/native_sound.h"
 
 namespace practice {
@@ -209,22 +210,13 @@ void DrillSound::start(const Made& made) {
     emit problem(tr("No sound device: the item cannot be heard; answer or go on."));
     return;
   }
-  QAudioFormat format;
-  format.setSampleRate(made.sound.sampleRate);
-  format.setChannelCount(1);
-  format.setSampleFormat(QAudioFormat::Int16);
   // A new sink for every sound: a stopped one restarted now and then stays silent.
   if (sink_) {
     sink_->disconnect(this);
     sink_->stop();
     sink_->deleteLater();
   }
-  sink_ = new QAudioSink(device, format, this);
-  QByteArray pcm(reinterpret_cast<const char*>(made.sound.samples.data()),
-                 static_cast<qsizetype>(made.sound.samples.size() * sizeof(std::int16_t)));
-  // The sink falls idle once it has taken the last sample while the device
-  // still holds some: a tail of silence lets the sound end whole.
-  pcm.append(QByteArray(static_cast<qsizetype>(made.sound.sampleRate / 4) * 2, '\0'));
+  sink_ = new QAudioSink(device, SinkFormat(made.sound), this);
   const bool native = made.native;
   QPointer<DrillSound> self(this);
   // The sound starts when the device takes its first samples; that may be
@@ -242,7 +234,7 @@ void DrillSound::start(const Made& made) {
             Qt::QueuedConnection);
       },
       sink_);
-  buffer_->setData(pcm);
+  buffer_->setData(SinkPcm(made.sound));
   buffer_->open(QIODevice::ReadOnly);
   QAudioSink* sink = sink_;
   connect(sink_, &QAudioSink::stateChanged, this, [sink](QAudio::State state) {

@@ -7,6 +7,8 @@
 // syllable that sounds.
 #pragma once
 
+#include <QAudioFormat>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -89,6 +91,12 @@ class SoundPlayer : public QObject {
   std::vector<tonestaff::sound::SyllableSpan> spans_;
   std::vector<int> spanSlots_;
 };
+
+// A sound as a sink takes it: mono 16-bit at its rate, and its samples with
+// a tail of silence (the sink falls idle once it has taken the last sample,
+// while the device still holds some: the tail lets the sound end whole).
+QAudioFormat SinkFormat(const tonestaff::sound::Sound& sound);
+QByteArray SinkPcm(const tonestaff::sound::Sound& sound);
 
 // Adds the sound to the window: the Sound menu, keys and clicks.
 SoundPlayer* InstallSound(MainWindow& window);
