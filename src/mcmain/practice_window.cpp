@@ -99,7 +99,7 @@ class DrillStrip : public QWidget {
     setPalette(p);
   }
 
-  void show(const DrillItem* item, const std::vector<int>& typed, bool revealed, bool readingShown,
+  void display(const DrillItem* item, const std::vector<int>& typed, bool revealed, bool readingShown,
             std::vector<QImage> contours = {}) {
     item_ = item ? std::optional<DrillItem>(*item) : std::nullopt;
     typed_ = typed;
@@ -360,7 +360,7 @@ void PracticeWindow::start(Drill drill, ItemSource source, std::optional<int> pa
   shown_.clear();
   right_ = 0;
   stored_ = 0;
-  strip_->show(nullptr, {}, false, false);
+  strip_->display(nullptr, {}, false, false);
   verdict_->clear();
   updateTitle();
   updateHint();
@@ -439,7 +439,7 @@ void PracticeWindow::askNext() {
   verdict_->clear();
   if (!current_) return;
   const DrillItem& item = items_[*current_];
-  strip_->show(&item, typed_, false, drill_ == Drill::SayIt);
+  strip_->display(&item, typed_, false, drill_ == Drill::SayIt);
   askedAt_.start();
   ScriptLog(QStringLiteral("practice"), QStringLiteral("asked %1 %2")
                                             .arg(QString::fromStdString(item.item.key),
@@ -458,7 +458,7 @@ void PracticeWindow::typeTone(int tone) {
   if (!item || answered_ || drill_ == Drill::SayIt) return;
   typed_.push_back(tone);
   if (typed_.size() < item->item.tones.size()) {
-    strip_->show(item, typed_, false, false);
+    strip_->display(item, typed_, false, false);
     return;
   }
   judge(typed_, typed_ == item->item.tones, static_cast<int>(askedAt_.elapsed()));
@@ -476,7 +476,7 @@ void PracticeWindow::judge(std::vector<int> answered, bool right, int responseMs
                                                  right ? QStringLiteral("right") : QStringLiteral("wrong")));
   shown_.push_back(shown);
   if (right) ++right_;
-  if (drill_ != Drill::SayIt) strip_->show(&item, typed_, true, true);
+  if (drill_ != Drill::SayIt) strip_->display(&item, typed_, true, true);
   verdict_->setText(right ? tr("Right") : tr("Not quite: %1").arg(QString::fromStdString(FormatTones(item.item.tones))));
   QPalette p = verdict_->palette();
   p.setColor(QPalette::WindowText, right ? QColor(0, 150, 0) : QColor(210, 0, 0));
@@ -575,10 +575,16 @@ void PracticeWindow::onRecorded(const RecordResult& result) {
   }
   // A retry of the same item replaces the verdict shown but each try is kept.
   typed_ = heard;
-  strip_->show(item, {}, false, true, contours);
+  strip_->display(item, {}, false, true, contours);
   showStatus(verdicts.join(QStringLiteral("; ")));
   answered_ = false;
   judge(heard, right, static_cast<int>(askedAt_.elapsed()));
+}
+
+void PracticeWindow::hideEvent(QHideEvent* event) {
+  // Closed, the drill falls silent; its session waits for the next opening.
+  sound_->stop();
+  QWidget::hideEvent(event);
 }
 
 void PracticeWindow::paintEvent(QPaintEvent* event) {
@@ -598,7 +604,7 @@ void PracticeWindow::keyPressEvent(QKeyEvent* event) {
   } else if (key == Qt::Key_Backspace) {
     if (!answered_ && !typed_.empty()) {
       typed_.pop_back();
-      strip_->show(current(), typed_, false, drill_ == Drill::SayIt);
+      strip_->display(current(), typed_, false, drill_ == Drill::SayIt);
     }
   } else if (key == Qt::Key_R) {
     if (const DrillItem* item = current()) sound_->play(*item);

@@ -97,6 +97,7 @@ class PracticeWindow : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   friend class PracticeBackend;
