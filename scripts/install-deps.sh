@@ -26,6 +26,12 @@ packages=(
   libopencc-dev libopencc-data rime-data-bopomofo qt6-tools-dev qt6-l10n-tools xvfb xdotool xauth xclip
   # the learner's voice: JSON voice files, the corpus script (espeak-ng, Praat)
   nlohmann-json3-dev espeak-ng python3
+  # the learner's progress: answers kept in SQLite (engine and command line)
+  libsqlite3-dev
+  # the progress view's charts (Qt Charts needs Qt OpenGL's CMake files)
+  qt6-charts-dev libqt6opengl6-dev
+  # the practice tests mark a store as newer with the sqlite3 shell
+  sqlite3
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator

@@ -82,4 +82,21 @@ inline Tables RowTables(std::initializer_list<std::string_view> cizu, std::initi
   return Tables::FromText(B5Lines(cizu), B5Lines(index), B5Lines(danzi));
 }
 
+// What a run of a program gave: exit status (-1 when it did not exit) and
+// its standard output and error.
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// A word quoted for sh.
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
 }  // namespace tonestaff::testing

@@ -28,12 +28,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include "engine/display.h"
+#include "engine/judge.h"
 #include "engine/line_session.h"
 #include "mcmain/mcmain.h"
 
@@ -114,6 +117,12 @@ class FeatureHost : public QObject {
   void provideModelVoice(std::function<void()> play) { modelVoice_ = std::move(play); }
   // False when no feature offers one.
   bool playModelVoice();
+  // The lines typed before (the learner's history) and the learner's
+  // calibrated voice, offered by the features that keep them.
+  void provideHistory(std::function<QStringList()> history) { history_ = std::move(history); }
+  QStringList history() const { return history_ ? history_() : QStringList(); }
+  void provideLearnersVoice(std::function<std::optional<tonestaff::VoiceRange>()> voice) { voice_ = std::move(voice); }
+  std::optional<tonestaff::VoiceRange> learnersVoice() const { return voice_ ? voice_() : std::nullopt; }
 
  signals:
   // After Enter: the text as typed, before any filter.
@@ -125,4 +134,6 @@ class FeatureHost : public QObject {
   tonestaff::LineSession& session_;
   bool keepsState_;
   std::function<void()> modelVoice_;
+  std::function<QStringList()> history_;
+  std::function<std::optional<tonestaff::VoiceRange>()> voice_;
 };

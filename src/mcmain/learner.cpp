@@ -45,16 +45,17 @@ tonestaff::Spelling SpellingOf(bool zhuyin) {
   return zhuyin ? tonestaff::Spelling::kZhuyin : tonestaff::Spelling::kMarks;
 }
 
-// Scripts that drive the real window read its status line and popups here.
-void Log(const QString& kind, const QString& text) {
+void Log(const QString& kind, const QString& text) { ScriptLog(kind, text); }
+
+}  // namespace
+
+void ScriptLog(const QString& kind, const QString& text) {
   const QByteArray path = qgetenv("TONESTAFF_LOG");
   if (path.isEmpty()) return;
   QFile file(QString::fromLocal8Bit(path));
   if (!file.open(QIODevice::Append | QIODevice::Text)) return;
   QTextStream(&file) << kind << ": " << text << '\n';
 }
-
-}  // namespace
 
 QString ConvertS2T(const QString& text) {
   if (const tonestaff::SimplifiedToTraditional* s2t = tonestaff::SharedS2T()) {
@@ -132,6 +133,7 @@ Learner::Learner(FeatureHost& host) : QObject(&host), host_(host) {
   host_.inputLine().installEventFilter(this);
   host_.watchSlots(this);
   CreateActions();
+  host_.provideHistory([this] { return history_; });
   keys_help::LetMenuKeysThrough(&host_.inputLine(), *host_.menuBar());
 
   // The window is laid out for AR PL UMing TW; other faces set their

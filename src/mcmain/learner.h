@@ -93,6 +93,10 @@ class Learner : public QObject {
 // One call from the main window: menus, keys and the status line.
 void InstallLearner(FeatureHost& host);
 
+// Scripts that drive the real window read its status line, popups and
+// drills here: one line "KIND: TEXT" appended to $TONESTAFF_LOG when it is set.
+void ScriptLog(const QString& kind, const QString& text);
+
 // The settings file of the learner features (history, reading standard),
 // under the XDG configuration directory.
 QString LearnerSettingsFile();

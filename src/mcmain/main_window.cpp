@@ -12,6 +12,7 @@
 #include "mcmain/sound_player.h"
 #include "mcmain/interface_font.h"
 #include "mcmain/learner.h"
+#include "mcmain/practice_window.h"
 #include "mcmain/record_feature.h"
 #include "mcmain/status_line.h"
 #include "mcmain/worksheet_menu.h"
@@ -54,6 +55,7 @@ MainWindow::MainWindow(TForm1::TableSource tables, QWidget* parent, WindowOption
   InstallLearner(*host_);
   InstallRecording(*host_);
   InstallWorksheetMenu(*host_);
+  practice::InstallPractice(*host_);
 
   // The client area keeps its size; the window is exactly the bars around it.
   layout()->setSizeConstraint(QLayout::SetFixedSize);

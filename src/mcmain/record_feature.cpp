@@ -46,9 +46,22 @@ QPointF StaffPoint(double fraction, double level) {
   return {x, std::clamp(y, 1.0, 78.0)};
 }
 
+// The voice file's range; nothing, with the reason in `problem`, when it
+// cannot be read.
+std::optional<tonestaff::VoiceRange> LoadVoice(const QString& path, QString* problem) {
+  try {
+    return tonestaff::ReadVoiceFile(path.toStdString());
+  } catch (const std::exception& e) {
+    *problem = QString::fromStdString(e.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 // The learner's contour over the slot's picture; the notes stay visible
 // under a line two pixels wide.
-QImage DrawContour(const QImage& staff, const tonestaff::HeardSyllable& h) {
+QImage DrawHeardContour(const QImage& staff, const tonestaff::HeardSyllable& h) {
   QImage img = staff.convertToFormat(QImage::Format_RGB32);
   if (h.contour.size() < 2 || h.endS <= h.startS) return img;
   QPainter p(&img);
@@ -69,28 +82,6 @@ QImage DrawContour(const QImage& staff, const tonestaff::HeardSyllable& h) {
   return img;
 }
 
-// The voice file's range; nothing, with the reason in `problem`, when it
-// cannot be read.
-std::optional<tonestaff::VoiceRange> LoadVoice(const QString& path, QString* problem) {
-  try {
-    return tonestaff::ReadVoiceFile(path.toStdString());
-  } catch (const std::exception& e) {
-    *problem = QString::fromStdString(e.what());
-    return std::nullopt;
-  }
-}
-
-// The voice file written whole (a failed write keeps the earlier range).
-bool SaveVoiceFile(const QString& path, const tonestaff::VoiceRange& voice) {
-  try {
-    tonestaff::ReplaceFile(path.toStdString(), [&](std::ostream& out) { out << tonestaff::VoiceRangeToJson(voice); });
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-}  // namespace
 
 QString RecordFeature::VoiceFile() {
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/voice.json");
@@ -99,6 +90,7 @@ QString RecordFeature::VoiceFile() {
 RecordFeature::RecordFeature(FeatureHost& host) : QObject(&host), host_(host) {
   qRegisterMetaType<RecordRequest>();
   qRegisterMetaType<RecordResult>();
+  host_.provideLearnersVoice([this] { return voice_; });
   if (host_.keepsState()) {
     QString problem;
     voice_ = LoadVoice(VoiceFile(), &problem);
@@ -245,7 +237,7 @@ void RecordFeature::showResult(const RecordResult& result) {
     const int k = known ? expected_.syllables[i].slot : static_cast<int>(i);
     if (k >= tonestaff::kSlotCount) break;
     const QString verdict = QString::fromStdString(verdicts_[i].verdict);
-    host_.setStaffPicture(k, DrawContour(staffs_[k], verdicts_[i]), verdict);
+    host_.setStaffPicture(k, DrawHeardContour(staffs_[k], verdicts_[i]), verdict);
     const std::string& ch = known ? expected_.syllables[i].ch : host_.display().Slots()[k].ch;
     parts << QString::fromStdString(tonestaff::Cp950ToUtf8(ch)) + QLatin1Char(' ') + verdict;
     right += verdicts_[i].right;

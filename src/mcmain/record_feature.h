@@ -92,6 +92,10 @@ class RecordFeature : public QObject {
   std::optional<tonestaff::VoiceRange> voice_;
 };
 
+// A staff picture with the learner's contour of one syllable drawn over
+// its notes, green when the tone was right and red when not.
+QImage DrawHeardContour(const QImage& staff, const tonestaff::HeardSyllable& heard);
+
 // A picture of the whole window after `text` was entered and the recording
 // in `wav` judged against page `page` (1-based), with the voice file `voice`
 // when not empty.

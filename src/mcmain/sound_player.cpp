@@ -260,10 +260,7 @@ void SoundPlayer::onSynthesized(const SoundRequest& request, const tonestaff::so
     host_.showStatus(tr("No audio device: the sound cannot be played."), 5000);
     return;
   }
-  QAudioFormat format;
-  format.setSampleRate(sound.sampleRate);
-  format.setChannelCount(1);
-  format.setSampleFormat(QAudioFormat::Int16);
+  const QAudioFormat format = SinkFormat(sound);
   // A new sink for every sound: restarting one that was stopped while it
   // played leaves it silent now and then.
   if (sink_) {
@@ -286,13 +283,8 @@ void SoundPlayer::onSynthesized(const SoundRequest& request, const tonestaff::so
       }
     });
   }
-  QByteArray pcm(reinterpret_cast<const char*>(sound.samples.data()),
-                 static_cast<qsizetype>(sound.samples.size() * sizeof(std::int16_t)));
-  // The sink falls idle once it has taken the last sample, while the device
-  // still holds some: a tail of silence lets the sound end whole.
-  pcm.append(QByteArray(static_cast<qsizetype>(sound.sampleRate / 4) * 2, '\0'));
   // The samples go with their sink.
-  source_ = new PcmSource(std::move(pcm), [this] { latencyMs_ = sinceRequest_.nsecsElapsed() / 1e6; }, sink_);
+  source_ = new PcmSource(SinkPcm(sound), [this] { latencyMs_ = sinceRequest_.nsecsElapsed() / 1e6; }, sink_);
   spans_ = sound.spans;
   spanSlots_ = request.slotOf;
   sampleRate_ = sound.sampleRate;
@@ -342,6 +334,21 @@ bool SoundPlayer::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QObject::eventFilter(watched, event);
+}
+
+QAudioFormat SinkFormat(const tonestaff::sound::Sound& sound) {
+  QAudioFormat format;
+  format.setSampleRate(sound.sampleRate);
+  format.setChannelCount(1);
+  format.setSampleFormat(QAudioFormat::Int16);
+  return format;
+}
+
+QByteArray SinkPcm(const tonestaff::sound::Sound& sound) {
+  QByteArray pcm(reinterpret_cast<const char*>(sound.samples.data()),
+                 static_cast<qsizetype>(sound.samples.size() * sizeof(std::int16_t)));
+  pcm.append(QByteArray(static_cast<qsizetype>(sound.sampleRate / 4) * 2, '\0'));
+  return pcm;
 }
 
 SoundPlayer* InstallSound(FeatureHost& host) { return new SoundPlayer(host); }

@@ -7,6 +7,8 @@
 // syllable that sounds.
 #pragma once
 
+#include <QAudioFormat>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -90,6 +92,12 @@ class SoundPlayer : public QObject {
   std::vector<tonestaff::sound::SyllableSpan> spans_;
   std::vector<int> spanSlots_;
 };
+
+// A sound as a sink takes it: mono 16-bit at its rate, and its samples with
+// a tail of silence (the sink falls idle once it has taken the last sample,
+// while the device still holds some: the tail lets the sound end whole).
+QAudioFormat SinkFormat(const tonestaff::sound::Sound& sound);
+QByteArray SinkPcm(const tonestaff::sound::Sound& sound);
 
 // The syllables of slots [first, first + count) of the page shown, each with
 // the tone it is said with in the whole line, and the slot of each. Said on

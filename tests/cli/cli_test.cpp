@@ -28,19 +28,8 @@ namespace {
 
 using tonestaff::testing::TempDir;
 
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
-  }
-  return q + "'";
-}
+using tonestaff::testing::CliRun;
+using tonestaff::testing::Quote;
 
 // Runs the tool with `input` on standard input; standard output goes to a
 // file unless `redirect` says otherwise (">/dev/full", ">&-").

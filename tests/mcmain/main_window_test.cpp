@@ -46,7 +46,7 @@ TEST(MainWindow, ClientAreaSitsBetweenTheMenusAndTheStatusLineUnchanged) {
   EXPECT_EQ(window.size(), window.minimumSize()) << "fixed size";
   QStringList titles;
   for (QAction* menu : window.menuBar()->actions()) titles << menu->text();
-  EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Sound", "&Help"}));
+  EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Sound", "&Practice", "&Help"}));
 
   // Compared as render draws it: the window active, the focus in the input line.
   auto activeGrab = [](QWidget& top, TForm1& form) {

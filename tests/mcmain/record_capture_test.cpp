@@ -20,12 +20,15 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "audio/wav.h"
 #include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
+#include "mcmain/practice_window.h"
+#include "progress/store.h"
 #include "mcmain/record_feature.h"
 #include "window_test_util.h"
 
@@ -104,6 +107,46 @@ TEST(RecordCapture, JudgesASyllableSaidIntoTheDefaultInput) {
   EXPECT_GT(double(leftY) / leftN, double(rightY) / rightN + 5);
   std::cout << "verdict drawn " << feature->lastVerdictMs() << " ms after the recording stopped\n";
   EXPECT_TRUE(errors.messages.isEmpty());
+}
+
+// Say it in the practice window, through the same capture path: the word
+// said is judged, and the answer stored is the one shown.
+TEST(RecordCapture, SayItStoresTheVerdictShown) {
+  const char* fifo = std::getenv("TONESTAFF_CAPTURE_FIFO");
+  ASSERT_NE(fifo, nullptr) << "run through ctest: the fixture starts the server";
+  QStandardPaths::setTestModeEnabled(true);
+  QFile::remove(RecordFeature::VoiceFile());
+  QTemporaryDir data;
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  QFile list(data.path() + "/words.txt");
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("麻\n");
+  list.close();
+
+  MainWindow window;
+  window.findChild<QAction*>(QStringLiteral("actionSayIt"))->trigger();
+  auto* practice = window.findChild<practice::PracticeWindow*>();
+  ASSERT_NE(practice, nullptr);
+  practice->start(practice::Drill::SayIt, practice::ItemSource::TextFile, {}, list.fileName());
+  ASSERT_TRUE(QTest::qWaitFor([practice] { return practice->current() != nullptr; }, 20000));
+  ASSERT_EQ(practice->current()->item.tones, std::vector<int>{2});
+
+  QSignalSpy stored(practice, &practice::PracticeWindow::answerStored);
+  QTest::keyClick(practice, Qt::Key_F6);
+  std::thread mic(SayInto, fifo, ReadSoundForPitch(FIXTURE_SOURCE_DIR "/ma2.wav"));
+  const bool done = stored.wait(20000);
+  mic.join();
+  ASSERT_TRUE(done) << "nothing stored; status: " << practice->statusText().toStdString();
+  ASSERT_EQ(practice->shown().size(), 1u);
+  const practice::ShownAnswer& shown = practice->shown()[0];
+  EXPECT_EQ(shown.answered, std::vector<int>{2});
+  EXPECT_TRUE(shown.right);
+  const auto rows = progress::Store::OpenReadOnly(progress::Store::DefaultPath()).All();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].drill, "say");
+  EXPECT_EQ(rows[0].item, "麻");
+  EXPECT_EQ(rows[0].answered, shown.answered);
+  EXPECT_EQ(rows[0].right, shown.right);
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   const std::vector<Verb> verbs = {ShowVerb(), AnnotateVerb(), BuildTablesVerb(), RenderVerb(), WorksheetVerb()};
 #else
   const std::vector<Verb> verbs = {ShowVerb(), AnnotateVerb(),  BuildTablesVerb(), RenderVerb(), WorksheetVerb(),
-                                   SayVerb(),  TrackVerb(),     CalibrateVerb(),   ListenVerb()};
+                                   SayVerb(),  TrackVerb(),     CalibrateVerb(),   ListenVerb(),
+                                   ProgressVerb()};
 #endif
   std::optional<Invocation> inv;
   int status = 0;

@@ -11,7 +11,9 @@
 #include "cli/verbs.h"
 #include "engine/cp950.h"
 #include "engine/line_reading.h"
+#include "engine/native_voices.h"
 #include "engine/text.h"
+#include "sound/native_sound.h"
 #include "sound/sound.h"
 
 namespace tonestaff::cli {
@@ -42,7 +44,22 @@ void Play(const sound::Sound& s) {
   if (!ok) throw sound::SoundError(std::string("playing failed: ") + pa_strerror(error));
 }
 
+// The native recordings where they agree with the line's readings; names on
+// standard error each syllable the synthetic voice says instead.
+sound::Sound SayNative(const std::vector<CharReading>& line, sound::VoiceRange range) {
+  const auto dir = NativeVoices::FindDirectory();
+  const NativeVoices voices = dir ? NativeVoices::Load(*dir) : NativeVoices();
+  if (voices.Empty()) {
+    std::cerr << "tonestaff-cli: note: no native voices found (set TONESTAFF_VOICES_DIR or install tonestaff-voices);"
+                 " the synthetic voice says everything\n";
+  }
+  const NativePlan plan = PlanNative(voices, line);
+  for (const auto& fallback : plan.fallbacks) std::cerr << "tonestaff-cli: no native recording: " << fallback << "\n";
+  return sound::SayNative(voices, plan, line, range);
+}
+
 int Say(const Invocation& inv) {
+  if (inv.Flag("--native") && inv.Flag("--hum")) throw UsageError("--native and --hum cannot be used together");
   sound::VoiceRange range = sound::kLowVoice;
   if (const auto v = inv.Value("--voice")) {
     const auto parsed = sound::ParseVoiceRange(*v);
@@ -59,11 +76,14 @@ int Say(const Invocation& inv) {
   }
   const std::string text = KeepDoubleByte(big5.big5);
   if (text.empty()) throw UsageError("say needs Chinese text");
+  const std::vector<CharReading> line = ReadLine(TablesOf(inv), text);
   std::vector<ReadingResult> readings;
-  for (auto& c : ReadLine(TablesOf(inv), text)) readings.push_back(std::move(c.reading));
+  for (const auto& c : line) readings.push_back(c.reading);
   const auto syllables = sound::SpokenSyllables(readings);
-  const sound::Sound s =
-      sound::Synthesize(syllables, inv.Flag("--hum") ? sound::Source::Hum : sound::Source::Speech, range);
+  const sound::Sound s = inv.Flag("--native") ? SayNative(line, range)
+                                              : sound::Synthesize(syllables, inv.Flag("--hum") ? sound::Source::Hum
+                                                                                                : sound::Source::Speech,
+                                                                  range);
   if (inv.Flag("--timings")) {
     std::string out;
     for (std::size_t i = 0; i < syllables.size(); ++i) {
@@ -98,6 +118,11 @@ const Verb& SayVerb() {
       "                         reading is a short pause.\n",
       {{"-o", "FILE", "Write a WAV file instead of playing."},
        {"--hum", "", "A hum that follows the contours instead of speech."},
+       {"--native", "", "The native recordings (tonestaff-voices, or the\n"
+                        "                         directory $TONESTAFF_VOICES_DIR): a recorded word\n"
+                        "                         whose reading agrees, else the syllable in the tone\n"
+                        "                         said, else the synthetic voice; names each syllable\n"
+                        "                         that fell back on standard error (\"了 le5\")."},
        {"--voice", "RANGE", "low (100-220 Hz, the default), high (140-300 Hz)\n"
                             "                         or LOW:HIGH in Hz."},
        {"--timings", "", "Print each syllable's start and end in seconds\n"

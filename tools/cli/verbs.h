@@ -15,5 +15,6 @@ const Verb& TrackVerb();
 const Verb& CalibrateVerb();
 const Verb& ListenVerb();
 const Verb& WorksheetVerb();
+const Verb& ProgressVerb();
 
 }  // namespace tonestaff::cli

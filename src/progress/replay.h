@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A practice session picks up where the learner left off: the stored answers
+// replayed into a new scheduler rebuild its boxes and confusion matrix. No Qt
+// here.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/scheduler.h"
+#include "progress/store.h"
+
+namespace tonestaff::progress {
+
+// Feeds the store's answers, oldest first, to `scheduler` (Scheduler::Record
+// with the stored expected tones and right/wrong). Only answers of `drill`
+// when it is not empty; all of them otherwise. A session that replays the
+// same answers with the same seed and items then asks the same items as the
+// one that stored them. Returns how many answers were replayed.
+std::int64_t ReplayAnswers(const Store& store, Scheduler& scheduler, std::string_view drill = {});
+
+}  // namespace tonestaff::progress

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "progress/store.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "engine/tone_pair.h"
+
+namespace tonestaff::progress {
+
+namespace {
+
+using Kind = StoreError::Kind;
+
+std::string Reason(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+// A prepared statement, finalized on every path.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail(sqlite3_errcode(db));
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt_); }
+
+  // SQLITE_ROW or SQLITE_DONE; anything else throws.
+  int Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(rc);
+    return rc;
+  }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  [[noreturn]] void Fail(int rc) const {
+    const int primary = rc & 0xFF;
+    const Kind kind = (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) ? Kind::Damaged : Kind::Io;
+    throw StoreError(kind, Reason(db_));
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+  Statement s(db, sql);
+  while (s.Step() == SQLITE_ROW) {
+  }
+}
+
+std::int64_t QueryInt(sqlite3* db, const char* sql) {
+  Statement s(db, sql);
+  return s.Step() == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : 0;
+}
+
+std::string Text(sqlite3_stmt* stmt, int column) {
+  const auto* text = sqlite3_column_text(stmt, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+              : std::string();
+}
+
+// The schema of each version, and the steps from one to the next.
+constexpr const char* kCreateV1 =
+    "CREATE TABLE answers(id INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL, drill TEXT NOT NULL,"
+    " item TEXT NOT NULL, expected TEXT NOT NULL, answered TEXT NOT NULL, right INTEGER NOT NULL)";
+constexpr const char* kMigrateV1ToV2[] = {
+    "ALTER TABLE answers ADD COLUMN response_ms INTEGER",
+    "CREATE INDEX answers_time ON answers(time_ms)",
+};
+
+// The checks that come before anything is written: is this a database, is it
+// whole, is it ours, and can this version read it. Returns its version (0 for
+// an empty file).
+int CheckBeforeWriting(sqlite3* db, const std::filesystem::path& path) {
+  const std::string name = path.string();
+  std::string check;
+  try {
+    Statement s(db, "PRAGMA quick_check");
+    if (s.Step() == SQLITE_ROW) check = Text(s.get(), 0);
+  } catch (const StoreError& e) {
+    throw StoreError(Kind::Damaged, name + " is damaged or not a database (" + e.what() + "); it was left as it is");
+  }
+  if (check != "ok") {
+    throw StoreError(Kind::Damaged, name + " is damaged (" + check + "); it was left as it is");
+  }
+  const auto application = QueryInt(db, "PRAGMA application_id");
+  const auto version = QueryInt(db, "PRAGMA user_version");
+  const auto objects = QueryInt(db, "SELECT count(*) FROM sqlite_master");
+  if (application == 0 && version == 0 && objects == 0) return 0;
+  if (application != kApplicationId) {
+    throw StoreError(Kind::Foreign, name + " is another program's database; it was left as it is");
+  }
+  if (version > kSchemaVersion) {
+    throw StoreError(Kind::Newer, name + " was written by a newer tonestaff (schema version " +
+                                      std::to_string(version) + ", this one reads up to " +
+                                      std::to_string(kSchemaVersion) + "); it was left as it is");
+  }
+  if (version < 1) throw StoreError(Kind::Damaged, name + " has no schema version; it was left as it is");
+  return static_cast<int>(version);
+}
+
+// Brings the schema to kSchemaVersion in one transaction.
+int Migrate(sqlite3* db, const std::filesystem::path& path) {
+  Exec(db, "BEGIN IMMEDIATE");
+  try {
+    // Another process may have migrated while this one waited.
+    int version = CheckBeforeWriting(db, path);
+    if (version == kSchemaVersion) {
+      Exec(db, "COMMIT");
+      return version;
+    }
+    if (version == 0) {
+      Exec(db, kCreateV1);
+      Exec(db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+      version = 1;
+    }
+    if (version == 1) {
+      for (const char* step : kMigrateV1ToV2) Exec(db, step);
+      version = 2;
+    }
+    Exec(db, ("PRAGMA user_version = " + std::to_string(version)).c_str());
+    Exec(db, "COMMIT");
+    return version;
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+sqlite3* OpenHandle(const std::filesystem::path& path, int flags) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string reason = Reason(db);
+    sqlite3_close(db);
+    throw StoreError(Kind::Io, "cannot open " + path.string() + ": " + reason);
+  }
+  // Closing must not fold the write-ahead log into a file that is refused.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_busy_timeout(db, 5000);
+  return db;
+}
+
+}  // namespace
+
+std::filesystem::path Store::DefaultPath() {
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / ".local" / "share";
+  } else {
+    base = ".";
+  }
+  return base / "tonestaff" / "progress.sqlite";
+}
+
+Store::Store(sqlite3* db, std::filesystem::path path, int version)
+    : db_(db), path_(std::move(path)), version_(version) {}
+
+Store::Store(Store&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)), version_(other.version_) {}
+
+Store& Store::operator=(Store&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close(db_);
+    db_ = std::exchange(other.db_, nullptr);
+    path_ = std::move(other.path_);
+    version_ = other.version_;
+  }
+  return *this;
+}
+
+Store::~Store() { sqlite3_close(db_); }
+
+Store Store::Open(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) throw StoreError(Kind::Io, "cannot create " + path.parent_path().string() + ": " + ec.message());
+  sqlite3* db = OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  try {
+    CheckBeforeWriting(db, path);
+    // The database is ours and readable: from here on it may be written.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    Exec(db, "PRAGMA journal_mode = WAL");
+    Exec(db, "PRAGMA synchronous = FULL");
+    const int version = Migrate(db, path);
+    return Store(db, path, version);
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+}
+
+Store Store::OpenReadOnly(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path)) throw StoreError(Kind::Io, path.string() + " does not exist");
+  sqlite3* db = OpenHandle(path, SQLITE_OPEN_READONLY);
+  try {
+    int version = CheckBeforeWriting(db, path);
+    return Store(db, path, version);
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+}
+
+std::int64_t Store::Add(const Answer& a) {
+  if (version_ < kSchemaVersion) throw StoreError(Kind::Io, path_.string() + " is open for reading only");
+  // One statement in autocommit mode is one transaction; with WAL and
+  // synchronous=FULL it is on disk when the step returns.
+  Statement s(db_,
+              "INSERT INTO answers(time_ms, drill, item, expected, answered, right, response_ms)"
+              " VALUES(?, ?, ?, ?, ?, ?, ?)");
+  const std::string expected = FormatTones(a.expected), answered = FormatTones(a.answered);
+  sqlite3_bind_int64(s.get(), 1, a.timeMs);
+  sqlite3_bind_text(s.get(), 2, a.drill.c_str(), static_cast<int>(a.drill.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(s.get(), 3, a.item.c_str(), static_cast<int>(a.item.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(s.get(), 4, expected.c_str(), static_cast<int>(expected.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(s.get(), 5, answered.c_str(), static_cast<int>(answered.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(s.get(), 6, a.right ? 1 : 0);
+  if (a.responseMs >= 0) {
+    sqlite3_bind_int(s.get(), 7, a.responseMs);
+  } else {
+    sqlite3_bind_null(s.get(), 7);
+  }
+  s.Step();
+  return sqlite3_last_insert_rowid(db_);
+}
+
+void Store::ForEach(const std::function<void(const Answer&)>& visit) const {
+  if (version_ == 0) return;  // an empty file opened for reading
+  // A version 1 database read as it is has no response times.
+  Statement s(db_, version_ >= 2
+                       ? "SELECT time_ms, drill, item, expected, answered, right, response_ms FROM answers"
+                         " ORDER BY time_ms, id"
+                       : "SELECT time_ms, drill, item, expected, answered, right, NULL FROM answers"
+                         " ORDER BY time_ms, id");
+  Answer a;
+  while (s.Step() == SQLITE_ROW) {
+    sqlite3_stmt* row = s.get();
+    a.timeMs = sqlite3_column_int64(row, 0);
+    a.drill = Text(row, 1);
+    a.item = Text(row, 2);
+    a.expected = ParseTones(Text(row, 3)).value_or(std::vector<int>{});
+    a.answered = ParseTones(Text(row, 4)).value_or(std::vector<int>{});
+    a.right = sqlite3_column_int(row, 5) != 0;
+    a.responseMs = sqlite3_column_type(row, 6) == SQLITE_NULL ? -1 : sqlite3_column_int(row, 6);
+    visit(a);
+  }
+}
+
+std::vector<Answer> Store::All() const {
+  std::vector<Answer> all;
+  ForEach([&](const Answer& a) { all.push_back(a); });
+  return all;
+}
+
+std::int64_t Store::Count() const { return version_ == 0 ? 0 : QueryInt(db_, "SELECT count(*) FROM answers"); }
+
+}  // namespace tonestaff::progress

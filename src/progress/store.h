@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The learner's answers, kept in an SQLite database (libsqlite3, no Qt):
+// $XDG_DATA_HOME/tonestaff/progress.sqlite (XDG_DATA_HOME defaults to
+// ~/.local/share).
+//
+// Safety:
+//  - every answer is its own transaction, in WAL mode with synchronous=FULL:
+//    once Add returns, the answer survives a crash, kill -9 or power loss;
+//    a crash loses at most the answer in flight;
+//  - the schema version is in PRAGMA user_version (kSchemaVersion) and the
+//    file is marked as ours by PRAGMA application_id (kApplicationId); older
+//    versions are migrated in one transaction;
+//  - a damaged file, a newer schema version or another program's database
+//    is refused with StoreError and never written: it is checked before
+//    anything is written, and its write-ahead log is not folded into it.
+//
+// Schema (version 2):
+//   answers(id INTEGER PRIMARY KEY, time_ms INTEGER  -- Unix time, ms
+//           drill TEXT, item TEXT, expected TEXT, answered TEXT  -- drill
+//           tones as digits "235", right INTEGER 0/1, response_ms INTEGER)
+//   index answers_time on answers(time_ms)
+// Version 1 had no response_ms (migrated as NULL, read back as -1) and no
+// index.
+//
+// A Store is used from one thread at a time; several processes may use the
+// same file (a busy database is waited for, up to a few seconds).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace tonestaff::progress {
+
+inline constexpr int kSchemaVersion = 2;
+// "TSpr": marks the database as tonestaff's progress store.
+inline constexpr std::int32_t kApplicationId = 0x54537072;
+
+// The drills' names as stored.
+inline constexpr const char* kDrillHearAndPick = "hear";
+inline constexpr const char* kDrillTonePairs = "pairs";
+inline constexpr const char* kDrillFourTones = "syllable";
+inline constexpr const char* kDrillSayIt = "say";
+
+// One answer of a drill.
+struct Answer {
+  std::int64_t timeMs = 0;    // when it was given, Unix time in milliseconds
+  std::string drill;          // one of the kDrill* names (others are kept as given)
+  std::string item;           // what was asked: a word's UTF-8 text, or a syllable "ma3"
+  std::vector<int> expected;  // drill tones 1..5 (5 neutral), one per syllable
+  std::vector<int> answered;  // tones typed, or heard by the judge; may be empty
+  bool right = false;
+  int responseMs = -1;        // from the item sounding to the answer; -1 unknown
+};
+
+class StoreError : public std::runtime_error {
+ public:
+  enum class Kind {
+    Io,       // cannot create, open or write (message says why)
+    Damaged,  // not an SQLite database, or fails the integrity check
+    Newer,    // written by a newer tonestaff (user_version > kSchemaVersion)
+    Foreign,  // another program's SQLite database
+  };
+  StoreError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+class Store {
+ public:
+  // $XDG_DATA_HOME/tonestaff/progress.sqlite, XDG_DATA_HOME falling back to
+  // $HOME/.local/share. Nothing is created.
+  static std::filesystem::path DefaultPath();
+
+  // Opens the database, creating it (and its folder) when missing and
+  // migrating an older schema. Throws StoreError; a refused file is left
+  // byte for byte as it was.
+  static Store Open(const std::filesystem::path& path);
+  // Opens an existing database for reading only: never creates, migrates or
+  // writes. An older schema is read as it is. Throws StoreError (Io when the
+  // file is missing).
+  static Store OpenReadOnly(const std::filesystem::path& path);
+
+  Store(Store&&) noexcept;
+  Store& operator=(Store&&) noexcept;
+  ~Store();
+
+  // Stores one answer in its own transaction and returns its row id once it
+  // is on disk. Throws StoreError (Io).
+  std::int64_t Add(const Answer& answer);
+
+  // Every answer, oldest first (by time, then by id).
+  std::vector<Answer> All() const;
+  // The same, one at a time, without holding them all.
+  void ForEach(const std::function<void(const Answer&)>& visit) const;
+  std::int64_t Count() const;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  Store(sqlite3* db, std::filesystem::path path, int version);
+  sqlite3* db_ = nullptr;
+  std::filesystem::path path_;
+  int version_ = 0;
+};
+
+}  // namespace tonestaff::progress

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A line said with the native recordings a NativePlan chose, the synthetic
+// voice filling in the rest. No Qt here.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "engine/native_voices.h"
+#include "sound/sound.h"
+
+namespace tonestaff::sound {
+
+// Reads one recording (any format libsndfile reads, MP3 included) as mono
+// 16-bit samples at its own rate. Throws SoundError naming the file.
+Sound ReadRecording(const std::string& path);
+
+// The samples of a planned line: every recording as it is, and the synthetic
+// voice (with the spoken contours of `line`) for the synthetic pieces, all at
+// the rate of the first recording (the synthetic rate when there is none).
+// A recording of another rate is resampled. `spans` has one entry per
+// character of the line. Throws SoundError.
+Sound SayNative(const NativeVoices& voices, const NativePlan& plan, std::span<const CharReading> line,
+                VoiceRange range);
+
+}  // namespace tonestaff::sound
