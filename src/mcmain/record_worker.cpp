@@ -20,8 +20,12 @@ RecordResult AnalyseRecording(std::vector<float> samples, const RecordRequest& r
   r.calibrating = request.calibrating;
   const auto frames = tonestaff::TrackPitch(samples);
   std::optional<tonestaff::VoiceRange> range = request.range;
+  r.problem = tonestaff::CheckRecording(frames, request.expected.size());
   if (request.calibrating) {
-    r.calibrated = tonestaff::Calibrate(frames);
+    const std::vector<std::vector<tonestaff::PitchFrame>> takes{frames};
+    const std::vector<std::vector<int>> tones{request.expected};
+    r.calibration = tonestaff::CheckCalibration(takes, tones);
+    r.calibrated = r.calibration.range;
     if (r.calibrated) range = r.calibrated;
   }
   r.heard = tonestaff::JudgeTones(frames, request.expected, range);

@@ -75,13 +75,27 @@ TEST(JudgeTones, NamesTheToneOfEachChaoShape) {
   }
 }
 
-TEST(JudgeTones, WrongVerdictSaysWhatWasHeardAndHow) {
+// A wrong tone says what was heard and what to change; a right one gets no
+// complaint at all.
+TEST(JudgeTones, WrongToneSaysWhatToChangeAndRightToneNothing) {
   const int expected[] = {2};
-  const auto h = JudgeTones(Track({{{2, 1, 4}}}), expected, kVoice);
-  EXPECT_EQ(h[0].verdict.rfind("heard tone 3: ", 0), 0u) << h[0].verdict;
-  const auto flat = JudgeTones(Track({{{3.2, 3.6}}}), expected, kVoice);
-  EXPECT_NE(flat[0].verdict.find("rises too little"), std::string::npos) << flat[0].verdict;
-  EXPECT_EQ(JudgeTones(Track({{{3, 5}}}), expected, kVoice)[0].verdict, "tone 2");
+  const auto dipped = JudgeTones(Track({{{2, 1, 4}}}), expected, kVoice);
+  EXPECT_EQ(dipped[0].heard, 3);
+  EXPECT_TRUE(dipped[0].fixes & kRiseFromStart) << dipped[0].fixes;
+  const auto flat = JudgeTones(Track({{{3.2, 3.4}}}), expected, kVoice);
+  EXPECT_FALSE(flat[0].right);
+  EXPECT_TRUE(flat[0].fixes & kRiseMore) << flat[0].fixes;
+  const int four[] = {4};
+  const auto shallow = JudgeTones(Track({{{3, 3.2}}}), four, kVoice);
+  EXPECT_FALSE(shallow[0].right);
+  EXPECT_TRUE(shallow[0].fixes & (kFallFurther | kFallFromTop)) << shallow[0].fixes;
+  for (const auto& [levels, tone] : std::vector<std::pair<std::vector<double>, int>>{
+           {{3, 5}, 2}, {{5, 5}, 1}, {{2, 1, 4}, 3}, {{5, 1}, 4}}) {
+    const int e[] = {tone};
+    const auto h = JudgeTones(Track({{levels}}), e, kVoice);
+    EXPECT_TRUE(h[0].right) << tone;
+    EXPECT_EQ(h[0].fixes, 0u) << tone;
+  }
 }
 
 // Syllables joined by voicing are split at the dip in loudness; one
@@ -91,7 +105,7 @@ TEST(JudgeTones, SplitsJoinedSyllablesAtTheLoudnessDip) {
   const int expected[] = {1, 2, 4};
   const auto h = JudgeTones(track, expected, kVoice);
   ASSERT_EQ(h.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(h[i].heard, expected[i]) << i << ": " << h[i].verdict;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(h[i].heard, expected[i]) << i;
   EXPECT_NEAR(h[0].endS, 0.15 + 0.25, 0.05);
   EXPECT_NEAR(h[1].startS, 0.15 + 0.25, 0.05);
   // Tone 1 lies on the top line (level 5), tone 4 ends near the bottom.
@@ -132,7 +146,7 @@ TEST(JudgeTones, NeutralToneIsShortAndPlacedByThePreviousTone) {
     SCOPED_TRACE(c.name);
     const int expected[] = {c.first, 0};
     const auto h = JudgeTones(Track(c.track), expected, kVoice);
-    EXPECT_EQ(h[1].right, c.right) << h[1].verdict;
+    EXPECT_EQ(h[1].right, c.right) << h[1].fixes;
     EXPECT_EQ(h[1].heard == 0, c.right);
   }
 }
