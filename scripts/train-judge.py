@@ -60,6 +60,38 @@ def synthetic(dirs):
     return out
 
 
+def own_voice(cli, tmp, count):
+    """The program's own voices (`say` low, high and hum) on pairs of speaker
+    B's words (not the kept ones), so that its own speech is heard right."""
+    rows = list(csv.DictReader(open(os.path.join(VOICES, 'words.tsv'), encoding='utf-8'), delimiter='\t'))
+    kept = set([r['traditional'] for r in rows if 2 <= len(r['traditional']) <= 3][:KEPT_WORDS])
+    words = [r['traditional'] for r in rows if 2 <= len(r['traditional']) <= 4 and r['traditional'] not in kept]
+    step = max(1, len(words) // (2 * count))
+    texts = [words[2 * k * step] + words[2 * k * step + step // 2] for k in range(count)]
+    jobs = []
+    for n, text in enumerate(texts):
+        voice = (['--voice', 'low'], ['--voice', 'high'], ['--hum'])[n % 3]
+        jobs.append((f'own{n}', text, voice, os.path.join(tmp, f'own{n}.wav')))
+
+    def make(job):
+        name, text, voice, wav = job
+        subprocess.run([cli, 'say', text, *voice, '-o', wav], check=True, capture_output=True)
+        out = subprocess.run([cli, 'listen', wav, '--expect', text, '--features'], capture_output=True, text=True).stdout
+        return job, out
+
+    its, rows = [], {}
+    with cf.ThreadPoolExecutor(2) as ex:
+        for (name, text, voice, wav), out in ex.map(make, jobs):
+            tones = {}
+            for line in out.splitlines():
+                p = line.split('\t')
+                tones[int(p[1])] = int(p[2])
+                rows[(wav, int(p[1]))] = (int(p[2]), [float(x) for x in p[3:]])
+            digits = ''.join(str(tones.get(i, 5)) for i in range(max(tones) + 1)) if tones else ''
+            its.append(('O:' + voice[-1], name, wav, digits, False))
+    return its, rows
+
+
 def sox_join(files, wav):
     parts = []
     for i, f in enumerate(files):
@@ -252,6 +284,7 @@ def main():
     ap.add_argument('--bootstrap', action='store_true')
     ap.add_argument('--epochs', type=int, default=60)
     ap.add_argument('--no-figures', action='store_true')
+    ap.add_argument('--own', type=int, default=600, help='recordings of the program\'s own voices to train on')
     ap.add_argument('--cache', help='keep the features in this file and read them from it when it exists '
                                     '(only while the feature code stays the same)')
     a = ap.parse_args()
@@ -259,14 +292,20 @@ def main():
     its = items() + synthetic(a.synthetic)
     print(f'{len(its)} recordings')
     if a.cache and os.path.exists(a.cache):
-        sets = pickle.load(open(a.cache, 'rb'))
+        sets, own = pickle.load(open(a.cache, 'rb'))
     else:
         sets = {'uncalibrated': features(a.cli, its, None, tmp, 'u')}
         if not a.bootstrap:
             voices = calibrations(a.cli, tmp, a.synthetic)
             sets['calibrated'] = features(a.cli, its, voices.get, tmp, 'c')
+        # The own voices are judged uncalibrated in both sets: `say` follows
+        # no learner's calibration.
+        own = own_voice(a.cli, tmp, a.own) if a.own else ([], {})
         if a.cache:
-            pickle.dump(sets, open(a.cache, 'wb'))
+            pickle.dump((sets, own), open(a.cache, 'wb'))
+    its += own[0]
+    for rows in sets.values():
+        rows.update(own[1])
     models, figures = {}, {}
     for mode, rows in sets.items():
         X, y, item = table(its, rows)
@@ -281,6 +320,8 @@ def main():
     sources = 'speaker A\'s syllables, speaker B\'s words except the first 1000 of two or three characters'
     if a.synthetic:
         sources += ', synthetic corpora of scripts/voice-corpus.py (seeds other than 7)'
+    if a.own:
+        sources += f', {a.own} recordings of the program\'s own voices (say) of pairs of speaker B\'s word texts'
     write_inc(a.out, models, figures, sources)
     print('wrote', a.out)
 

@@ -26,7 +26,13 @@ constexpr double kTwoSyllablesS = 0.45;
 constexpr double kPitchBreakSt = 3.5;  // a jump this large between frames is another voice
 // A calibration syllable is refused when its own tone is less likely than this.
 constexpr double kCalibrationDoubt = 0.15;
-constexpr double kJumpFramesPerSt = 1.0;  // joining parts: a semitone off course weighs as a frame of gap
+constexpr double kTone1Lowest = -1;  // a tone 1 lies above Chao level 2 of a calibrated range
+constexpr double kNeutralLongest = 1.05;  // a neutral tone longer than this share of the typical syllable
+constexpr double kJumpFramesPerSt = 1.0;
+constexpr int kPeakFrames = 8;             // a pitch peak is looked for over 80 ms either side
+constexpr double kPeakSt = 1.5;            // ... rising and falling this much
+constexpr double kSwapJoinCost = 4;        // joining then is clear below this cost
+constexpr double kSwapSplitStrength = 3.5; // and splitting above this strength  // joining parts: a semitone off course weighs as a frame of gap
 
 double Semitones(double hz) { return 12 * std::log2(hz / 100.0); }
 
@@ -118,6 +124,18 @@ struct Split {
   double strength = -1;
 };
 
+// Does the pitch rise into frame k and fall after it? One syllable hardly
+// ever does that (tone 3 turns the other way), two joined ones often do:
+// a tone 2 or 1 running into a tone 4.
+bool IsPeak(std::span<const PitchFrame> frames, int k, const Part& p) {
+  const int a = k - kPeakFrames, b = k + kPeakFrames;
+  if (a < p.begin || b >= p.end || frames[a].f0Hz <= 0 || frames[b].f0Hz <= 0 || frames[k].f0Hz <= 0) return false;
+  const double here = Semitones(frames[k].f0Hz);
+  for (int f = a; f <= b; ++f)
+    if (frames[f].f0Hz > 0 && Semitones(frames[f].f0Hz) > here + 0.3) return false;
+  return here - Semitones(frames[a].f0Hz) >= kPeakSt && here - Semitones(frames[b].f0Hz) >= kPeakSt;
+}
+
 Split BestSplit(std::span<const PitchFrame> frames, const std::vector<double>& db, const Part& p) {
   Split best;
   for (int k = p.begin + kMinPieceFrames; k <= p.end - kMinPieceFrames; ++k) {
@@ -128,6 +146,7 @@ Split BestSplit(std::span<const PitchFrame> frames, const std::vector<double>& d
     if (frames[k].f0Hz <= 0) depth += 3;
     else if (frames[k - 1].f0Hz > 0 && std::abs(Semitones(frames[k].f0Hz) - Semitones(frames[k - 1].f0Hz)) > 2.5)
       depth += 3;
+    else if (IsPeak(frames, k, p)) depth += 3;
     // Prefer splits that leave pieces of similar length when dips are alike.
     const double balance = std::min(k - p.begin, p.end - k) / double(p.end - p.begin);
     const double strength = depth + 2 * balance;
@@ -159,6 +178,23 @@ double JumpAcross(std::span<const PitchFrame> frames, const Part& left, const Pa
   return std::abs(Semitones(frames[head].f0Hz) - heading);
 }
 
+// The neighbours best joined: where the pitch goes on across the gap. A
+// syllable broken by a voiceless stretch continues its course, while the
+// next syllable starts somewhere else, however short the pause before it.
+// Parts weaker than `weak` are joined more readily. Returns (left index, cost).
+std::pair<std::size_t, double> CheapestJoin(std::span<const PitchFrame> frames, const std::vector<Part>& parts,
+                                            double weak) {
+  std::size_t join = 0;
+  double cheapest = std::numeric_limits<double>::max();
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const int gap = parts[i + 1].begin - parts[i].end;
+    double cost = gap + kJumpFramesPerSt * JumpAcross(frames, parts[i], parts[i + 1]);
+    if (std::min(Mass(frames, parts[i]), Mass(frames, parts[i + 1])) < weak) cost /= 2;
+    if (cost < cheapest) cheapest = cost, join = i;
+  }
+  return {join, cheapest};
+}
+
 // Exactly `count` parts (fewer only when the voice is too short for them).
 std::vector<Part> SplitIntoParts(std::span<const PitchFrame> frames, std::size_t count) {
   std::vector<Part> parts = VoicedRuns(frames);
@@ -183,17 +219,7 @@ std::vector<Part> SplitIntoParts(std::span<const PitchFrame> frames, std::size_t
       parts.erase(parts.begin() + weakest);
       continue;
     }
-    // Join where the pitch goes on across the gap: a syllable broken by a
-    // voiceless stretch continues its course, while the next syllable
-    // starts somewhere else, however short the pause before it.
-    std::size_t join = 0;
-    double cheapest = std::numeric_limits<double>::max();
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-      const int gap = parts[i + 1].begin - parts[i].end;
-      double cost = gap + kJumpFramesPerSt * JumpAcross(frames, parts[i], parts[i + 1]);
-      if (std::min(masses[i], masses[i + 1]) < kWeakPart * weakestKept) cost /= 2;
-      if (cost < cheapest) cheapest = cost, join = i;
-    }
+    const auto [join, cost] = CheapestJoin(frames, parts, kWeakPart * weakestKept);
     parts[join].end = parts[join + 1].end;
     parts.erase(parts.begin() + join + 1);
   }
@@ -211,6 +237,27 @@ std::vector<Part> SplitIntoParts(std::span<const PitchFrame> frames, std::size_t
     const Part whole = parts[which];
     parts[which].end = best.at;
     parts.insert(parts.begin() + which + 1, Part{best.at, whole.end});
+  }
+  // With the count right, a syllable broken in two by a voiceless stretch
+  // may still stand beside two syllables said as one voiced run: join the
+  // one and split the other when both are clear.
+  for (std::size_t round = 0; round < count && parts.size() == count && count >= 2; ++round) {
+    const auto [join, cost] = CheapestJoin(frames, parts, 0);
+    if (cost > kSwapJoinCost) break;
+    std::size_t which = 0;
+    Split best;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i == join || i == join + 1) continue;
+      const Split s = BestSplit(frames, db, parts[i]);
+      if (s.at >= 0 && s.strength > best.strength) best = s, which = i;
+    }
+    if (best.at < 0 || best.strength < kSwapSplitStrength) break;
+    const Part whole = parts[which];
+    parts[which].end = best.at;
+    parts.insert(parts.begin() + which + 1, Part{best.at, whole.end});
+    const std::size_t j = which < join ? join + 1 : join;
+    parts[j].end = parts[j + 1].end;
+    parts.erase(parts.begin() + j + 1);
   }
   return parts;
 }
@@ -470,11 +517,11 @@ RecordingProblem CheckRecording(std::span<const PitchFrame> frames, std::size_t 
   const std::vector<Part> runs = VoicedRuns(frames);
   int voicedFrames = 0;
   for (const Part& r : runs) voicedFrames += r.end - r.begin;
-  // Less than a tenth of a second of voice, or a "voice" no louder than the
-  // rest of the recording, is noise or silence.
+  // No voiced run of 50 ms, or nothing louder than a quiet room, is noise
+  // or silence. (A short tone 4 may be voiced for no more than 80 ms.)
   double loudest = -100;
   for (const auto& f : frames) loudest = std::max(loudest, f.rmsDb);
-  if (voicedFrames * kPitchStepS < 0.1 || loudest < -60) return RecordingProblem::kNoVoice;
+  if (runs.empty() || loudest < -60) return RecordingProblem::kNoVoice;
   // Syllables last well under a second each, even said slowly.
   if (syllables > 0 && voicedFrames * kPitchStepS > 1.2 * syllables + 1.0) return RecordingProblem::kTooLong;
   return RecordingProblem::kNone;
@@ -499,7 +546,11 @@ std::vector<HeardSyllable> JudgeTones(std::span<const PitchFrame> frames, std::s
     h.voiced = true;
     for (const auto& [f, v] : a.pitch[i]) h.contour.push_back({frames[f].timeS, 3 + a.scale.Level(v)});
     const SyllableShape& s = a.shapes[i];
-    const auto p = ToneProbabilities(model, a.rows[i]);
+    auto p = ToneProbabilities(model, a.rows[i]);
+    // Against a calibration, a level contour in the bottom of the range is
+    // no tone 1 however level it is: a learner saying every syllable on one
+    // low note must not pass.
+    if (calibrated && s.mean < kTone1Lowest) p[0] = 0;
     const int tone = static_cast<int>(std::max_element(p.begin(), p.end()) - p.begin()) + 1;
     if (h.expected == 0) {
       // A neutral tone is short and takes its height from the tone before:
@@ -516,8 +567,10 @@ std::vector<HeardSyllable> JudgeTones(std::span<const PitchFrame> frames, std::s
           placed = false, h.fixes |= kLowerAfter;
         }
       }
-      if (typical >= 0.8) h.fixes |= kShorter;
-      h.right = placed && typical < 0.8;
+      // Not longer than the syllables around it: natives make it much
+      // shorter, but only a long one is a fault worth naming.
+      if (typical > kNeutralLongest) h.fixes |= kShorter;
+      h.right = placed && typical <= kNeutralLongest;
       h.heard = h.right ? 0 : tone;
       continue;
     }

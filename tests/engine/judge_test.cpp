@@ -48,7 +48,7 @@ struct ToneCase {
   const char* name;
   std::vector<double> levels;
   int expected;
-  int heard;
+  int heard;  // 0: no native tone has this shape; any tone but the expected one
 };
 
 TEST(JudgeTones, NamesTheToneOfEachChaoShape) {
@@ -61,7 +61,8 @@ TEST(JudgeTones, NamesTheToneOfEachChaoShape) {
       {"51 as tone 4", {5, 1}, 4, 4},
       {"tone 2 said as 214", {2, 1, 4}, 2, 3},
       {"tone 1 said falling", {5, 1}, 1, 4},
-      {"tone 4 said level and low", {2, 2}, 4, 3},
+      {"tone 4 said level and low", {2, 2}, 4, 0},
+      {"tone 1 said level and low", {1.8, 1.8}, 1, 0},
       {"tone 3 said high and level", {5, 5}, 3, 1},
   };
   for (const auto& c : cases) {
@@ -69,8 +70,11 @@ TEST(JudgeTones, NamesTheToneOfEachChaoShape) {
     const int expected[] = {c.expected};
     const auto h = JudgeTones(Track({{c.levels}}), expected, kVoice);
     ASSERT_EQ(h.size(), 1u);
-    EXPECT_EQ(h[0].heard, c.heard);
+    if (c.heard != 0) {
+      EXPECT_EQ(h[0].heard, c.heard);
+    }
     EXPECT_EQ(h[0].right, c.heard == c.expected);
+    EXPECT_NE(h[0].heard, c.heard == c.expected ? 0 : c.expected);
     EXPECT_TRUE(h[0].voiced);
   }
 }

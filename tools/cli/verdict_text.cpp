@@ -31,7 +31,9 @@ std::string CalibrationRefusalText(const CalibrationCheck& check) {
     case R::kNoVoice: return "no voice heard: check the microphone";
     case R::kTooLong: return "the recording holds far more voice than four syllables: say only the four";
     case R::kSyllables: return "four syllables in tones 1, 2, 3, 4 were not found";
-    case R::kShapes: return "the four tones did not sound distinct (heard tones" + heard + "): say them again, clearly";
+    case R::kShapes:
+      return "the four syllables did not sound like four distinct tones (heard tones" + heard +
+             "): say them again, clearly";
     case R::kNarrow: return "the voice range is too narrow for four tones: say them again, high to low";
   }
   return "";
