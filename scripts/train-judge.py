@@ -30,7 +30,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 VOICES = os.path.normpath(os.path.join(ROOT, '..', 'shared', 'voices'))
 if not os.path.isdir(VOICES):
     VOICES = '/work/shared/voices'
-HIDDEN = 16
+HIDDEN = 32
 KEPT_WORDS = 1000
 
 
