@@ -136,7 +136,8 @@ bool IsPeak(std::span<const PitchFrame> frames, int k, const Part& p) {
   return here - Semitones(frames[a].f0Hz) >= kPeakSt && here - Semitones(frames[b].f0Hz) >= kPeakSt;
 }
 
-Split BestSplit(std::span<const PitchFrame> frames, const std::vector<double>& db, const Part& p) {
+Split BestSplit(std::span<const PitchFrame> frames, const std::vector<double>& db, const Part& p,
+                bool forced = false) {
   Split best;
   for (int k = p.begin + kMinPieceFrames; k <= p.end - kMinPieceFrames; ++k) {
     const double left = *std::max_element(db.begin() + p.begin, db.begin() + k + 1);
@@ -151,7 +152,7 @@ Split BestSplit(std::span<const PitchFrame> frames, const std::vector<double>& d
     const double balance = std::min(k - p.begin, p.end - k) / double(p.end - p.begin);
     const double strength = depth + 2 * balance;
     // Without a clear border only a part long enough for two syllables is split.
-    if (depth < kClearBorderDb && (p.end - p.begin) * kPitchStepS < kTwoSyllablesS) continue;
+    if (!forced && depth < kClearBorderDb && (p.end - p.begin) * kPitchStepS < kTwoSyllablesS) continue;
     if (strength > best.strength) best = {k, strength};
   }
   return best;
@@ -227,11 +228,16 @@ std::vector<Part> SplitIntoParts(std::span<const PitchFrame> frames, std::size_t
   while (!parts.empty() && parts.size() < count) {
     std::size_t which = 0;
     Split best;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const Split s = BestSplit(frames, db, parts[i]);
-      // Long parts are the likelier to hold two syllables.
-      const double length = (parts[i].end - parts[i].begin) * kPitchStepS;
-      if (s.at >= 0 && s.strength + 4 * length > best.strength) best = {s.at, s.strength + 4 * length}, which = i;
+    // Without a clear border anywhere, the best of the unclear ones: too few
+    // parts would put every later syllable on the wrong one.
+    for (const bool forced : {false, true}) {
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Split s = BestSplit(frames, db, parts[i], forced);
+        // Long parts are the likelier to hold two syllables.
+        const double length = (parts[i].end - parts[i].begin) * kPitchStepS;
+        if (s.at >= 0 && s.strength + 4 * length > best.strength) best = {s.at, s.strength + 4 * length}, which = i;
+      }
+      if (best.at >= 0) break;
     }
     if (best.at < 0) break;
     const Part whole = parts[which];
