@@ -29,6 +29,8 @@ constexpr double kCalibrationDoubt = 0.15;
 constexpr double kTone1Lowest = -1;  // a tone 1 lies above Chao level 2 of a calibrated range
 constexpr double kNeutralLongest = 1.05;  // a neutral tone longer than this share of the typical syllable
 constexpr double kJumpFramesPerSt = 1.0;
+constexpr int kPieceFrames = 12;           // a part longer than this may be a syllable of its own
+constexpr double kWholeSyllableCost = 0.5;  // ... and joining it costs this per frame beyond
 constexpr int kPeakFrames = 8;             // a pitch peak is looked for over 80 ms either side
 constexpr double kPeakSt = 1.5;            // ... rising and falling this much
 constexpr double kSwapJoinCost = 4;        // joining then is clear below this cost
@@ -190,6 +192,11 @@ std::pair<std::size_t, double> CheapestJoin(std::span<const PitchFrame> frames, 
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const int gap = parts[i + 1].begin - parts[i].end;
     double cost = gap + kJumpFramesPerSt * JumpAcross(frames, parts[i], parts[i + 1]);
+    // A syllable broken in two leaves a short piece; two parts each long
+    // enough for a syllable are two syllables, however alike their pitch
+    // (天天 said level twice).
+    const int shorter = std::min(parts[i].end - parts[i].begin, parts[i + 1].end - parts[i + 1].begin);
+    cost += kWholeSyllableCost * std::max(0, shorter - kPieceFrames);
     if (std::min(Mass(frames, parts[i]), Mass(frames, parts[i + 1])) < weak) cost /= 2;
     if (cost < cheapest) cheapest = cost, join = i;
   }
