@@ -29,6 +29,7 @@ constexpr double kCalibrationDoubt = 0.15;
 constexpr double kTone1Lowest = -1;  // a tone 1 lies above Chao level 2 of a calibrated range
 constexpr double kNeutralLongest = 1.05;  // a neutral tone longer than this share of the typical syllable
 constexpr double kJumpFramesPerSt = 1.0;
+constexpr double kLongPart = 1.2;         // a part this much longer than the median may hold two syllables
 constexpr int kPieceFrames = 12;           // a part longer than this may be a syllable of its own
 constexpr double kWholeSyllableCost = 0.5;  // ... and joining it costs this per frame beyond
 constexpr int kPeakFrames = 8;             // a pitch peak is looked for over 80 ms either side
@@ -235,10 +236,16 @@ std::vector<Part> SplitIntoParts(std::span<const PitchFrame> frames, std::size_t
   while (!parts.empty() && parts.size() < count) {
     std::size_t which = 0;
     Split best;
-    // Without a clear border anywhere, the best of the unclear ones: too few
-    // parts would put every later syllable on the wrong one.
+    // Without a clear border anywhere, the best unclear one in a part much
+    // longer than the others: too few parts would put every later syllable
+    // on the wrong one. (A lone part is left whole: a syllable left unsaid
+    // is no reason to cut the one said in two.)
+    std::vector<double> lengths;
+    for (const Part& p : parts) lengths.push_back(p.end - p.begin);
+    const double usual = Median(lengths);
     for (const bool forced : {false, true}) {
       for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (forced && (parts.size() < 2 || parts[i].end - parts[i].begin < kLongPart * usual)) continue;
         const Split s = BestSplit(frames, db, parts[i], forced);
         // Long parts are the likelier to hold two syllables.
         const double length = (parts[i].end - parts[i].begin) * kPitchStepS;
