@@ -186,5 +186,72 @@ TEST(VoiceRangeJson, RoundTripsAndRejectsBadFiles) {
   }
 }
 
+
+// The range learned over a learner's recordings is kept beside the
+// calibration, counts only after a few recordings, and old files still read.
+TEST(VoiceFile, LearnsTheRangeOverRecordingsAndReadsOldFiles) {
+  const VoiceFile old = VoiceFileFromJson("{\"low_hz\": 100, \"high_hz\": 200}");
+  EXPECT_FALSE(old.learned.Valid());
+  EXPECT_DOUBLE_EQ(RangeToUse(old).lowHz, 100);
+
+  // The learner really speaks a fifth higher than the calibration said.
+  VoiceFile file = old;
+  const auto higher = Track({{{5, 5}, 0.3}, {{3, 5}, 0.3}, {{2, 1, 4}, 0.3}, {{5, 1}, 0.3}});
+  std::vector<PitchFrame> shifted = higher;
+  for (auto& f : shifted) f.f0Hz *= 1.5;
+  LearnRange(file, shifted);
+  EXPECT_EQ(file.learnedCount, 1);
+  EXPECT_GT(file.learned.lowHz, 140);
+  EXPECT_DOUBLE_EQ(RangeToUse(file).lowHz, 100) << "one recording is not enough to move it";
+  for (int i = 0; i < 4; ++i) LearnRange(file, shifted);
+  EXPECT_GT(RangeToUse(file).lowHz, 110);
+  EXPECT_LT(RangeToUse(file).lowHz, file.learned.lowHz);
+
+  const VoiceFile back = VoiceFileFromJson(VoiceFileToJson(file));
+  EXPECT_EQ(back.learnedCount, 5);
+  EXPECT_NEAR(back.learned.highHz, file.learned.highHz, 0.1);
+  // Too little voice teaches nothing.
+  LearnRange(file, Track({{{5, 5}, 0.2}}));
+  EXPECT_EQ(file.learnedCount, 5);
+  EXPECT_THROW(VoiceFileFromJson("{\"low_hz\": 100, \"high_hz\": 200, \"learned\": {\"low_hz\": 100}}"),
+               std::runtime_error);
+}
+
+// A calibration take is refused, saying what was heard, when it holds no
+// voice, too few syllables, tones not heard as four distinct shapes, or a
+// range too narrow for four tones.
+TEST(CheckCalibration, RefusesPoorTakes) {
+  using R = CalibrationCheck::Refusal;
+  const std::vector<std::vector<int>> mamamama = {{1, 2, 3, 4}};
+  auto check = [&](const std::vector<Syl>& take) {
+    const std::vector<std::vector<PitchFrame>> takes = {Track(take)};
+    return CheckCalibration(takes, mamamama);
+  };
+  const auto good = check({{{5, 5}}, {{3, 5}}, {{2, 1, 4}}, {{5, 1}}});
+  ASSERT_TRUE(good.range);
+  EXPECT_EQ(good.heard, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(check({}).refusal, R::kNoVoice);
+  const auto same = check({{{5, 1}}, {{5, 1}}, {{5, 1}}, {{5, 1}}});
+  EXPECT_FALSE(same.range);
+  EXPECT_EQ(same.refusal, R::kShapes);
+  EXPECT_EQ(same.heard, (std::vector<int>{4, 4, 4, 4}));
+  // Four distinct shapes in a range of two semitones.
+  const auto narrow = check({{{4.9, 4.9}}, {{4.4, 4.9}}, {{4.5, 4.2, 4.7}}, {{4.9, 4.3}}});
+  EXPECT_FALSE(narrow.range);
+  EXPECT_NE(narrow.refusal, R::kNone);
+  // Tones out of order, or not four of them, are no calibration take.
+  const std::vector<std::vector<int>> backwards = {{4, 3, 2, 1}};
+  const std::vector<std::vector<PitchFrame>> one = {Track({{{5, 1}}, {{2, 1, 4}}, {{3, 5}}, {{5, 5}}})};
+  EXPECT_EQ(CheckCalibration(one, backwards).refusal, R::kSyllables);
+  // Four files, one syllable each, give the range of one file.
+  const std::vector<std::vector<PitchFrame>> four = {Track({{{5, 5}}}), Track({{{3, 5}}}), Track({{{2, 1, 4}}}),
+                                                     Track({{{5, 1}}})};
+  const std::vector<std::vector<int>> each = {{1}, {2}, {3}, {4}};
+  const auto split = CheckCalibration(four, each);
+  ASSERT_TRUE(split.range);
+  EXPECT_NEAR(split.range->lowHz, good.range->lowHz, 3);
+  EXPECT_NEAR(split.range->highHz, good.range->highHz, 3);
+}
+
 }  // namespace
 }  // namespace tonestaff
