@@ -253,5 +253,20 @@ TEST(CheckCalibration, RefusesPoorTakes) {
   EXPECT_NEAR(split.range->highHz, good.range->highHz, 3);
 }
 
+
+// A recording with far more voice than its syllables need is flagged, and a
+// calibration take like that is refused.
+TEST(CheckRecording, FlagsFarTooMuchVoice) {
+  const auto four = Track({{{5, 5}}, {{3, 5}}, {{2, 1, 4}}, {{5, 1}}});
+  EXPECT_EQ(CheckRecording(four, 4), RecordingProblem::kNone);
+  EXPECT_EQ(CheckRecording(four, 1), RecordingProblem::kNone) << "1.2 s of voice is plausible for one syllable said slowly";
+  std::vector<Syl> chatter;
+  for (int i = 0; i < 16; ++i) chatter.push_back({{5, 1}, 0.4});  // 6.4 s of voice
+  EXPECT_EQ(CheckRecording(Track(chatter), 1), RecordingProblem::kTooLong);
+  const std::vector<std::vector<PitchFrame>> takes = {Track(chatter)};
+  const std::vector<std::vector<int>> tones = {{1, 2, 3, 4}};
+  EXPECT_EQ(CheckCalibration(takes, tones).refusal, CalibrationCheck::Refusal::kTooLong);
+}
+
 }  // namespace
 }  // namespace tonestaff
