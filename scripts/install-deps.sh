@@ -32,6 +32,8 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev
   # the practice tests mark a store as newer with the sqlite3 shell
   sqlite3
+  # the judge's training script and the real-voice scorers (MP3 through sox)
+  python3-numpy sox libsox-fmt-mp3
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator

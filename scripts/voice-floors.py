@@ -7,7 +7,9 @@ voice-corpus.py, and checks the floors:
   tracker and the imposed contour call voiced: gross errors (> 20 %) <= 2 %,
   median error <= 10 cents
   listen with each voice's calibration: clean single syllables >= 97 %,
-  single syllables at 10 dB SNR >= 93 %, syllables in (clean) words >= 93 %
+  single syllables at 10 dB SNR >= 93 %, syllables in (clean) words >= 93 %;
+  clean singles and words judged as if one syllable had been said in another
+  tone (a mispronunciation): caught >= 95 %
 
 Prints the figures per noise condition, per tone and the confusions; with
 --praat also Praat's own pitch against the same truth. Exit status 1 when a
@@ -98,12 +100,28 @@ def main():
             voices[r["voice"]] = path
             print("voice %s: %s" % (r["voice"], " ".join(open(path).read().split())))
 
+    def mispronounced(spoken):
+        """The tones of a learner who said one syllable in another tone: the
+        first full tone of the item moved on by one (4 -> 1)."""
+        k = next((i for i, t in enumerate(spoken) if t != "0"), None)
+        if k is None:
+            return None, None
+        return k, spoken[:k] + str(int(spoken[k]) % 4 + 1) + spoken[k + 1:]
+
     def run_file(r):
         wav = os.path.join(a.corpus, r["file"])
         tr = subprocess.run([a.cli, "track", wav], check=True, capture_output=True, text=True).stdout
         out = subprocess.run([a.cli, "listen", wav, "--expect", r["text"], "--voice", voices[r["voice"]],
                               "--json"], check=True, capture_output=True, text=True).stdout
-        return tr, out
+        caught = None
+        k, tones = mispronounced(r["spoken"])
+        if r["noise"] == "clean" and k is not None:
+            # Judged against the tones the speaker should have said, a syllable
+            # said in another tone must be called wrong.
+            m = subprocess.run([a.cli, "listen", wav, "--tones", tones, "--voice", voices[r["voice"]], "--json"],
+                               check=True, capture_output=True, text=True).stdout
+            caught = not json.loads(m)[k]["right"]
+        return tr, out, caught
 
     todo = [r for r in rows if r["kind"] != "calibration"]
     with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
@@ -115,7 +133,11 @@ def main():
     confusion = collections.Counter()
     wrong = []
     failed = []
-    for r, (tr_text, out) in zip(todo, results):
+    caught = collections.defaultdict(lambda: [0, 0])  # kind -> [caught, total]
+    for r, (tr_text, out, c) in zip(todo, results):
+        if c is not None:
+            caught[r["kind"]][0] += c
+            caught[r["kind"]][1] += 1
         wav = os.path.join(a.corpus, r["file"])
         truth = read_track(open(wav[:-4] + ".f0").read())
         tr = read_track(tr_text)
@@ -198,6 +220,17 @@ def main():
         print("  %-32s %5.1f %% of %d  (floor %d %%)  %s" % (label, pct, n, floor, "ok" if ok else "MISSED"))
         if not ok:
             failed.append(label)
+
+    for kind, (c, n) in sorted(caught.items()):
+        pct = 100 * c / n if n else float("nan")
+        ok = n > 0 and pct >= 95
+        # On the small CI corpus (16 words) one item is 6 %: the floor is
+        # enforced from 40 items on (the full corpus), and always reported.
+        enforced = n >= 40
+        print("  %-32s %5.1f %% of %d  (floor 95 %%)  %s" % ("mispronounced %ss caught" % kind, pct, n,
+              "ok" if ok else "MISSED" if enforced else "below, but too few items to enforce"))
+        if not ok and enforced:
+            failed.append("mispronounced %ss caught" % kind)
 
     print("\nconfusions (kind, expected -> heard: count):")
     for (kind, t, h), c in sorted(confusion.items()):

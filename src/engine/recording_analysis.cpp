@@ -8,13 +8,17 @@ namespace tonestaff {
 RecordingAnalysis AnalyseRecording(std::span<const float> samples, std::span<const int> expected,
                                    const std::optional<VoiceRange>& range, bool calibrating) {
   RecordingAnalysis analysis;
-  const auto frames = TrackPitch(samples);
+  analysis.frames = TrackPitch(samples);
+  analysis.problem = CheckRecording(analysis.frames, expected.size());
   std::optional<VoiceRange> judgedWith = range;
   if (calibrating) {
-    analysis.calibrated = Calibrate(frames);
+    const std::vector<std::vector<PitchFrame>> takes{analysis.frames};
+    const std::vector<std::vector<int>> tones{std::vector<int>(expected.begin(), expected.end())};
+    analysis.calibration = CheckCalibration(takes, tones);
+    analysis.calibrated = analysis.calibration.range;
     if (analysis.calibrated) judgedWith = analysis.calibrated;
   }
-  analysis.heard = JudgeTones(frames, expected, judgedWith);
+  analysis.heard = JudgeTones(analysis.frames, expected, judgedWith);
   return analysis;
 }
 

@@ -14,15 +14,19 @@
 namespace tonestaff {
 
 struct RecordingAnalysis {
+  std::vector<PitchFrame> frames;           // the tracked pitch (what a learned range learns from)
+  RecordingProblem problem = RecordingProblem::kNone;  // no voice, or far too much of it
   std::vector<HeardSyllable> heard;         // one per expected tone
-  std::optional<VoiceRange> calibrated;     // when calibrating and a range was found
+  CalibrationCheck calibration;             // when calibrating: what was heard, and why refused
+  std::optional<VoiceRange> calibrated;     // when calibrating and the take was accepted
 };
 
 // The tones 媽 麻 馬 罵 are said with, what a calibration records.
 inline constexpr int kCalibrationTones[] = {1, 2, 3, 4};
 
-// `samples` at the tracker's rate (kPitchRate). With `calibrating`, the range
-// found (when one is) judges the syllables in place of `range`.
+// `samples` at the tracker's rate (kPitchRate). With `calibrating`, the take
+// is checked (CheckCalibration) and the range it gives, when accepted,
+// judges the syllables in place of `range`.
 RecordingAnalysis AnalyseRecording(std::span<const float> samples, std::span<const int> expected,
                                    const std::optional<VoiceRange>& range, bool calibrating);
 

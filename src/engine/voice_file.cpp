@@ -11,7 +11,7 @@
 
 namespace tonestaff {
 
-std::optional<VoiceRange> ReadVoiceFile(const std::filesystem::path& path) {
+std::optional<VoiceFile> ReadVoiceFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) && !ec) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
@@ -20,14 +20,14 @@ std::optional<VoiceRange> ReadVoiceFile(const std::filesystem::path& path) {
   text << in.rdbuf();
   if (in.bad()) throw VoiceFileError(path.string() + ": cannot be read");
   try {
-    return VoiceRangeFromJson(text.str());
+    return VoiceFileFromJson(text.str());
   } catch (const std::exception& e) {
     throw VoiceFileError(path.string() + ": " + e.what());
   }
 }
 
-void WriteVoiceFile(const std::filesystem::path& path, const VoiceRange& range) {
-  const std::string json = VoiceRangeToJson(range);
+void WriteVoiceFile(const std::filesystem::path& path, const VoiceFile& voice) {
+  const std::string json = VoiceFileToJson(voice);
   try {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     ReplaceFile(path, [&json](std::ostream& out) { out << json; });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The voice file: the speaker's calibrated range, {"low_hz": 95.0,
-// "high_hz": 160.0}. One reader and one writer for the window and the
+// "high_hz": 160.0}, and the range learned over the learner's recordings
+// (VoiceFile in judge.h). One reader and one writer for the window and the
 // command line; the file is always replaced whole.
 #pragma once
 
@@ -19,12 +20,16 @@ class VoiceFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The range in `path`; nothing when there is no such file. Throws
+// The voice file in `path`; nothing when there is no such file. Throws
 // VoiceFileError when it cannot be read or does not hold a valid range.
-std::optional<VoiceRange> ReadVoiceFile(const std::filesystem::path& path);
+std::optional<VoiceFile> ReadVoiceFile(const std::filesystem::path& path);
 
-// Replaces `path` whole with `range` (the directory is made when missing).
+// Replaces `path` whole with `voice` (the directory is made when missing).
 // Throws VoiceFileError; the earlier file then stands as it was.
-void WriteVoiceFile(const std::filesystem::path& path, const VoiceRange& range);
+void WriteVoiceFile(const std::filesystem::path& path, const VoiceFile& voice);
+// A new calibration: the range alone, nothing learned yet.
+inline void WriteVoiceFile(const std::filesystem::path& path, const VoiceRange& range) {
+  WriteVoiceFile(path, VoiceFile{range, {}, 0});
+}
 
 }  // namespace tonestaff

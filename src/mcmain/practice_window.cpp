@@ -571,7 +571,7 @@ void PracticeWindow::onRecorded(const RecordResult& result) {
     contours.push_back(DrawHeardContour(StaffOf(i < item->item.tones.size() ? item->item.tones[i] : 0), h));
     heard.push_back(ToDrillTone(h.heard));
     right = right && h.right;
-    verdicts << QString::fromStdString(h.verdict);
+    verdicts << VerdictText(h);
   }
   // A retry of the same item replaces the verdict shown but each try is kept.
   typed_ = heard;

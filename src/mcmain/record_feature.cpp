@@ -50,7 +50,10 @@ QPointF StaffPoint(double fraction, double level) {
 // cannot be read.
 std::optional<tonestaff::VoiceRange> LoadVoice(const QString& path, QString* problem) {
   try {
-    return tonestaff::ReadVoiceFile(path.toStdString());
+    const auto file = tonestaff::ReadVoiceFile(path.toStdString());
+    if (!file) return std::nullopt;
+    // The calibration, drawn towards the range learned over recordings.
+    return tonestaff::RangeToUse(*file);
   } catch (const std::exception& e) {
     *problem = QString::fromStdString(e.what());
     return std::nullopt;
@@ -82,6 +85,45 @@ QImage DrawHeardContour(const QImage& staff, const tonestaff::HeardSyllable& h) 
   return img;
 }
 
+// A verdict in the learner's language: what was heard and what to change.
+// A right tone gets no complaint.
+QString VerdictText(const tonestaff::HeardSyllable& h) {
+  if (!h.voiced) return RecordFeature::tr("no voice heard");
+  if (h.right) return h.expected == 0 ? RecordFeature::tr("neutral tone") : RecordFeature::tr("tone %1").arg(h.expected);
+  const QString fixText[tonestaff::kToneFixCount] = {
+      RecordFeature::tr("start higher"),   RecordFeature::tr("start lower"),    RecordFeature::tr("rise from the start"),
+      RecordFeature::tr("rise more"),      RecordFeature::tr("fall further"),   RecordFeature::tr("fall from the top"),
+      RecordFeature::tr("stay level"),     RecordFeature::tr("go lower"),       RecordFeature::tr("dip, then rise"),
+      RecordFeature::tr("make it shorter"), RecordFeature::tr("say it lower"),  RecordFeature::tr("say it higher"),
+      RecordFeature::tr("say the syllable")};
+  QStringList fixes;
+  for (int i = 0; i < tonestaff::kToneFixCount; ++i)
+    if (h.fixes & (1u << i)) fixes << fixText[i];
+  const QString heard = h.heard == 0 ? RecordFeature::tr("heard no tone") : RecordFeature::tr("heard tone %1").arg(h.heard);
+  return fixes.isEmpty() ? heard : RecordFeature::tr("%1: %2").arg(heard, fixes.join(RecordFeature::tr(" and ")));
+}
+
+namespace {
+
+QString CalibrationRefusal(const tonestaff::CalibrationCheck& check) {
+  using R = tonestaff::CalibrationCheck::Refusal;
+  QStringList heard;
+  for (int t : check.heard) heard << (t == 0 ? QStringLiteral("?") : QString::number(t));
+  switch (check.refusal) {
+    case R::kNoVoice: return RecordFeature::tr("no voice heard: check the microphone");
+    case R::kTooLong: return RecordFeature::tr("Calibration refused: the recording holds far more than four syllables");
+    case R::kShapes:
+      return RecordFeature::tr("Calibration refused: heard tones %1; say 媽 麻 馬 罵 again, each tone clearly")
+          .arg(heard.join(QLatin1Char(' ')));
+    case R::kNarrow:
+      return RecordFeature::tr("Calibration refused: the range is too narrow; say 媽 麻 馬 罵 again, from high to low");
+    case R::kSyllables:
+    case R::kNone: break;
+  }
+  return RecordFeature::tr("Calibration failed: say 媽 麻 馬 罵 with a short pause after each");
+}
+
+}  // namespace
 
 QString RecordFeature::VoiceFile() {
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/voice.json");
@@ -192,6 +234,13 @@ void RecordFeature::finishRecording(const RecordResult& result) {
     host_.showStatus(result.error);
     return;
   }
+  if (result.problem == tonestaff::RecordingProblem::kNoVoice) {
+    host_.showStatus(tr("no voice heard: check the microphone"));
+    lastVerdictMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                           result.stoppedAt).count();
+    emit judged();
+    return;
+  }
   showResult(result);
   if (result.calibrating) {
     if (result.calibrated) {
@@ -209,7 +258,7 @@ void RecordFeature::finishRecording(const RecordResult& result) {
         }
       }
     } else {
-      host_.showStatus(tr("Calibration failed: say 媽 麻 馬 罵 with a short pause after each"));
+      host_.showStatus(CalibrationRefusal(result.calibration));
     }
   }
   lastVerdictMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -236,14 +285,17 @@ void RecordFeature::showResult(const RecordResult& result) {
     const bool known = i < expected_.syllables.size();
     const int k = known ? expected_.syllables[i].slot : static_cast<int>(i);
     if (k >= tonestaff::kSlotCount) break;
-    const QString verdict = QString::fromStdString(verdicts_[i].verdict);
+    const QString verdict = VerdictText(verdicts_[i]);
     host_.setStaffPicture(k, DrawHeardContour(staffs_[k], verdicts_[i]), verdict);
     const std::string& ch = known ? expected_.syllables[i].ch : host_.display().Slots()[k].ch;
     parts << QString::fromStdString(tonestaff::Cp950ToUtf8(ch)) + QLatin1Char(' ') + verdict;
     right += verdicts_[i].right;
   }
   if (!result.calibrating) {
-    host_.showStatus(tr("%1 of %2 right: %3").arg(right).arg(verdicts_.size()).arg(parts.join(QStringLiteral(" · "))));
+    const QString tooLong = result.problem == tonestaff::RecordingProblem::kTooLong
+                                ? tr("(far more voice than the line needs) ")
+                                : QString();
+    host_.showStatus(tooLong + tr("%1 of %2 right: %3").arg(right).arg(verdicts_.size()).arg(parts.join(QStringLiteral(" · "))));
   }
 }
 

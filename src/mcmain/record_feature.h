@@ -96,6 +96,10 @@ class RecordFeature : public QObject {
 // its notes, green when the tone was right and red when not.
 QImage DrawHeardContour(const QImage& staff, const tonestaff::HeardSyllable& heard);
 
+// A verdict in the learner's language: what was heard and what to change;
+// a right tone gets no complaint.
+QString VerdictText(const tonestaff::HeardSyllable& heard);
+
 // A picture of the whole window after `text` was entered and the recording
 // in `wav` judged against page `page` (1-based), with the voice file `voice`
 // when not empty.

@@ -21,7 +21,9 @@ RecordResult AnalyseRecording(std::vector<float> samples, const RecordRequest& r
   r.calibrating = request.calibrating;
   tonestaff::RecordingAnalysis analysis =
       tonestaff::AnalyseRecording(samples, request.expected, request.range, request.calibrating);
+  r.problem = analysis.problem;
   r.heard = std::move(analysis.heard);
+  r.calibration = std::move(analysis.calibration);
   r.calibrated = analysis.calibrated;
   r.samples = std::move(samples);
   return r;

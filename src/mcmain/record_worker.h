@@ -31,6 +31,8 @@ struct RecordResult {
   std::vector<float> samples;  // at kRecordRate
   std::vector<tonestaff::HeardSyllable> heard;
   std::optional<tonestaff::VoiceRange> calibrated;  // when calibrating and it worked
+  tonestaff::CalibrationCheck calibration;           // when calibrating: what was heard
+  tonestaff::RecordingProblem problem = tonestaff::RecordingProblem::kNone;
   bool calibrating = false;
   QString error;  // the input failed
   std::chrono::steady_clock::time_point stoppedAt = std::chrono::steady_clock::now();

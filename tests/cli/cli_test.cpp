@@ -624,6 +624,7 @@ TEST(CliVoice, CalibrateThenListenJudgesEachSyllable) {
 TEST(CliVoice, BadCallsAndFilesAreReported) {
   TempDir dir;
   const std::string one = Wav(dir, "one.wav", {{5, 5}});
+  const std::string silent = Wav(dir, "silent.wav", {});
   dir.Write("bad.json", "{\"low_hz\": 200, \"high_hz\": 100}");
   struct Case {
     std::vector<std::string> args;
@@ -637,6 +638,8 @@ TEST(CliVoice, BadCallsAndFilesAreReported) {
       {{"calibrate", one, "-o", (dir.path() / "v.json").string()}, 1, "four syllables"},
       {{"listen", one}, 2, "--expect"},
       {{"listen", one, "--expect", "abc"}, 2, "no character with a reading"},
+      {{"listen", silent, "--expect", "媽媽"}, 1, "no voice heard: check the microphone"},
+      {{"calibrate", silent, "-o", (dir.path() / "v.json").string()}, 1, "no voice heard"},
       {{"listen", one, "--expect", "媽", "--voice", (dir.path() / "bad.json").string()}, 1, "bad.json"},
       {{"listen", (dir.path() / "bad.json").string(), "--expect", "媽"}, 1, "bad.json"},
       {{"render", "--voice", "v.json", "媽"}, 2, "--voice goes with --listen"},

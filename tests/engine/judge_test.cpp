@@ -48,7 +48,7 @@ struct ToneCase {
   const char* name;
   std::vector<double> levels;
   int expected;
-  int heard;
+  int heard;  // 0: no native tone has this shape; any tone but the expected one
 };
 
 TEST(JudgeTones, NamesTheToneOfEachChaoShape) {
@@ -61,7 +61,8 @@ TEST(JudgeTones, NamesTheToneOfEachChaoShape) {
       {"51 as tone 4", {5, 1}, 4, 4},
       {"tone 2 said as 214", {2, 1, 4}, 2, 3},
       {"tone 1 said falling", {5, 1}, 1, 4},
-      {"tone 4 said level and low", {2, 2}, 4, 3},
+      {"tone 4 said level and low", {2, 2}, 4, 0},
+      {"tone 1 said level and low", {1.8, 1.8}, 1, 0},
       {"tone 3 said high and level", {5, 5}, 3, 1},
   };
   for (const auto& c : cases) {
@@ -69,19 +70,36 @@ TEST(JudgeTones, NamesTheToneOfEachChaoShape) {
     const int expected[] = {c.expected};
     const auto h = JudgeTones(Track({{c.levels}}), expected, kVoice);
     ASSERT_EQ(h.size(), 1u);
-    EXPECT_EQ(h[0].heard, c.heard);
+    if (c.heard != 0) {
+      EXPECT_EQ(h[0].heard, c.heard);
+    }
     EXPECT_EQ(h[0].right, c.heard == c.expected);
+    EXPECT_NE(h[0].heard, c.heard == c.expected ? 0 : c.expected);
     EXPECT_TRUE(h[0].voiced);
   }
 }
 
-TEST(JudgeTones, WrongVerdictSaysWhatWasHeardAndHow) {
+// A wrong tone says what was heard and what to change; a right one gets no
+// complaint at all.
+TEST(JudgeTones, WrongToneSaysWhatToChangeAndRightToneNothing) {
   const int expected[] = {2};
-  const auto h = JudgeTones(Track({{{2, 1, 4}}}), expected, kVoice);
-  EXPECT_EQ(h[0].verdict.rfind("heard tone 3: ", 0), 0u) << h[0].verdict;
-  const auto flat = JudgeTones(Track({{{3.2, 3.6}}}), expected, kVoice);
-  EXPECT_NE(flat[0].verdict.find("rises too little"), std::string::npos) << flat[0].verdict;
-  EXPECT_EQ(JudgeTones(Track({{{3, 5}}}), expected, kVoice)[0].verdict, "tone 2");
+  const auto dipped = JudgeTones(Track({{{2, 1, 4}}}), expected, kVoice);
+  EXPECT_EQ(dipped[0].heard, 3);
+  EXPECT_TRUE(dipped[0].fixes & kRiseFromStart) << dipped[0].fixes;
+  const auto flat = JudgeTones(Track({{{3.2, 3.4}}}), expected, kVoice);
+  EXPECT_FALSE(flat[0].right);
+  EXPECT_TRUE(flat[0].fixes & kRiseMore) << flat[0].fixes;
+  const int four[] = {4};
+  const auto shallow = JudgeTones(Track({{{3, 3.2}}}), four, kVoice);
+  EXPECT_FALSE(shallow[0].right);
+  EXPECT_TRUE(shallow[0].fixes & (kFallFurther | kFallFromTop)) << shallow[0].fixes;
+  for (const auto& [levels, tone] : std::vector<std::pair<std::vector<double>, int>>{
+           {{3, 5}, 2}, {{5, 5}, 1}, {{2, 1, 4}, 3}, {{5, 1}, 4}}) {
+    const int e[] = {tone};
+    const auto h = JudgeTones(Track({{levels}}), e, kVoice);
+    EXPECT_TRUE(h[0].right) << tone;
+    EXPECT_EQ(h[0].fixes, 0u) << tone;
+  }
 }
 
 // Syllables joined by voicing are split at the dip in loudness; one
@@ -91,7 +109,7 @@ TEST(JudgeTones, SplitsJoinedSyllablesAtTheLoudnessDip) {
   const int expected[] = {1, 2, 4};
   const auto h = JudgeTones(track, expected, kVoice);
   ASSERT_EQ(h.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(h[i].heard, expected[i]) << i << ": " << h[i].verdict;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(h[i].heard, expected[i]) << i;
   EXPECT_NEAR(h[0].endS, 0.15 + 0.25, 0.05);
   EXPECT_NEAR(h[1].startS, 0.15 + 0.25, 0.05);
   // Tone 1 lies on the top line (level 5), tone 4 ends near the bottom.
@@ -132,7 +150,7 @@ TEST(JudgeTones, NeutralToneIsShortAndPlacedByThePreviousTone) {
     SCOPED_TRACE(c.name);
     const int expected[] = {c.first, 0};
     const auto h = JudgeTones(Track(c.track), expected, kVoice);
-    EXPECT_EQ(h[1].right, c.right) << h[1].verdict;
+    EXPECT_EQ(h[1].right, c.right) << h[1].fixes;
     EXPECT_EQ(h[1].heard == 0, c.right);
   }
 }
@@ -166,6 +184,88 @@ TEST(VoiceRangeJson, RoundTripsAndRejectsBadFiles) {
                           "{\"low_hz\": 90, \"high_hz\": 1e9}", "{\"low_hz\": 90, \"high_hz\": 150"}) {
     EXPECT_THROW(VoiceRangeFromJson(bad), std::runtime_error) << bad;
   }
+}
+
+
+// The range learned over a learner's recordings is kept beside the
+// calibration, counts only after a few recordings, and old files still read.
+TEST(VoiceFile, LearnsTheRangeOverRecordingsAndReadsOldFiles) {
+  const VoiceFile old = VoiceFileFromJson("{\"low_hz\": 100, \"high_hz\": 200}");
+  EXPECT_FALSE(old.learned.Valid());
+  EXPECT_DOUBLE_EQ(RangeToUse(old).lowHz, 100);
+
+  // The learner really speaks a fifth higher than the calibration said.
+  VoiceFile file = old;
+  const auto higher = Track({{{5, 5}, 0.3}, {{3, 5}, 0.3}, {{2, 1, 4}, 0.3}, {{5, 1}, 0.3}});
+  std::vector<PitchFrame> shifted = higher;
+  for (auto& f : shifted) f.f0Hz *= 1.5;
+  LearnRange(file, shifted);
+  EXPECT_EQ(file.learnedCount, 1);
+  EXPECT_GT(file.learned.lowHz, 140);
+  EXPECT_DOUBLE_EQ(RangeToUse(file).lowHz, 100) << "one recording is not enough to move it";
+  for (int i = 0; i < 4; ++i) LearnRange(file, shifted);
+  EXPECT_GT(RangeToUse(file).lowHz, 110);
+  EXPECT_LT(RangeToUse(file).lowHz, file.learned.lowHz);
+
+  const VoiceFile back = VoiceFileFromJson(VoiceFileToJson(file));
+  EXPECT_EQ(back.learnedCount, 5);
+  EXPECT_NEAR(back.learned.highHz, file.learned.highHz, 0.1);
+  // Too little voice teaches nothing.
+  LearnRange(file, Track({{{5, 5}, 0.2}}));
+  EXPECT_EQ(file.learnedCount, 5);
+  EXPECT_THROW(VoiceFileFromJson("{\"low_hz\": 100, \"high_hz\": 200, \"learned\": {\"low_hz\": 100}}"),
+               std::runtime_error);
+}
+
+// A calibration take is refused, saying what was heard, when it holds no
+// voice, too few syllables, tones not heard as four distinct shapes, or a
+// range too narrow for four tones.
+TEST(CheckCalibration, RefusesPoorTakes) {
+  using R = CalibrationCheck::Refusal;
+  const std::vector<std::vector<int>> mamamama = {{1, 2, 3, 4}};
+  auto check = [&](const std::vector<Syl>& take) {
+    const std::vector<std::vector<PitchFrame>> takes = {Track(take)};
+    return CheckCalibration(takes, mamamama);
+  };
+  const auto good = check({{{5, 5}}, {{3, 5}}, {{2, 1, 4}}, {{5, 1}}});
+  ASSERT_TRUE(good.range);
+  EXPECT_EQ(good.heard, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(check({}).refusal, R::kNoVoice);
+  const auto same = check({{{5, 1}}, {{5, 1}}, {{5, 1}}, {{5, 1}}});
+  EXPECT_FALSE(same.range);
+  EXPECT_EQ(same.refusal, R::kShapes);
+  EXPECT_EQ(same.heard, (std::vector<int>{4, 4, 4, 4}));
+  // Four distinct shapes in a range of two semitones.
+  const auto narrow = check({{{4.9, 4.9}}, {{4.4, 4.9}}, {{4.5, 4.2, 4.7}}, {{4.9, 4.3}}});
+  EXPECT_FALSE(narrow.range);
+  EXPECT_NE(narrow.refusal, R::kNone);
+  // Tones out of order, or not four of them, are no calibration take.
+  const std::vector<std::vector<int>> backwards = {{4, 3, 2, 1}};
+  const std::vector<std::vector<PitchFrame>> one = {Track({{{5, 1}}, {{2, 1, 4}}, {{3, 5}}, {{5, 5}}})};
+  EXPECT_EQ(CheckCalibration(one, backwards).refusal, R::kSyllables);
+  // Four files, one syllable each, give the range of one file.
+  const std::vector<std::vector<PitchFrame>> four = {Track({{{5, 5}}}), Track({{{3, 5}}}), Track({{{2, 1, 4}}}),
+                                                     Track({{{5, 1}}})};
+  const std::vector<std::vector<int>> each = {{1}, {2}, {3}, {4}};
+  const auto split = CheckCalibration(four, each);
+  ASSERT_TRUE(split.range);
+  EXPECT_NEAR(split.range->lowHz, good.range->lowHz, 3);
+  EXPECT_NEAR(split.range->highHz, good.range->highHz, 3);
+}
+
+
+// A recording with far more voice than its syllables need is flagged, and a
+// calibration take like that is refused.
+TEST(CheckRecording, FlagsFarTooMuchVoice) {
+  const auto four = Track({{{5, 5}}, {{3, 5}}, {{2, 1, 4}}, {{5, 1}}});
+  EXPECT_EQ(CheckRecording(four, 4), RecordingProblem::kNone);
+  EXPECT_EQ(CheckRecording(four, 1), RecordingProblem::kNone) << "1.2 s of voice is plausible for one syllable said slowly";
+  std::vector<Syl> chatter;
+  for (int i = 0; i < 16; ++i) chatter.push_back({{5, 1}, 0.4});  // 6.4 s of voice
+  EXPECT_EQ(CheckRecording(Track(chatter), 1), RecordingProblem::kTooLong);
+  const std::vector<std::vector<PitchFrame>> takes = {Track(chatter)};
+  const std::vector<std::vector<int>> tones = {{1, 2, 3, 4}};
+  EXPECT_EQ(CheckCalibration(takes, tones).refusal, CalibrationCheck::Refusal::kTooLong);
 }
 
 }  // namespace

@@ -16,11 +16,22 @@ TEST(VoiceFile, ReadsBackWhatWasWrittenAndNothingWhenMissing) {
   TempDir dir;
   const auto path = dir.path() / "new" / "voice.json";
   EXPECT_EQ(ReadVoiceFile(path), std::nullopt);
-  WriteVoiceFile(path, {95.5, 160});
-  const auto range = ReadVoiceFile(path);
-  ASSERT_TRUE(range);
-  EXPECT_DOUBLE_EQ(range->lowHz, 95.5);
-  EXPECT_DOUBLE_EQ(range->highHz, 160);
+  WriteVoiceFile(path, VoiceRange{95.5, 160});
+  const auto voice = ReadVoiceFile(path);
+  ASSERT_TRUE(voice);
+  EXPECT_DOUBLE_EQ(voice->range.lowHz, 95.5);
+  EXPECT_DOUBLE_EQ(voice->range.highHz, 160);
+  EXPECT_EQ(voice->learnedCount, 0);
+  // A learned range is kept beside the calibration.
+  VoiceFile learned = *voice;
+  learned.learned = VoiceRange{90, 170};
+  learned.learnedCount = 3;
+  WriteVoiceFile(path, learned);
+  const auto again = ReadVoiceFile(path);
+  ASSERT_TRUE(again);
+  EXPECT_DOUBLE_EQ(again->range.lowHz, 95.5);
+  EXPECT_DOUBLE_EQ(again->learned.highHz, 170);
+  EXPECT_EQ(again->learnedCount, 3);
 }
 
 TEST(VoiceFile, DamagedFilesAreRefusedNamingTheFile) {
@@ -40,14 +51,14 @@ TEST(VoiceFile, DamagedFilesAreRefusedNamingTheFile) {
 // A write that cannot be finished is an error, and the earlier file stands.
 TEST(VoiceFile, AFailedWriteIsReportedAndKeepsTheEarlierFile) {
   TempDir dir;
-  WriteVoiceFile(dir.path() / "voice.json", {100, 200});
+  WriteVoiceFile(dir.path() / "voice.json", VoiceRange{100, 200});
   const std::string before = dir.Read("voice.json");
   // A directory in the file's place: the new file cannot be put there.
   std::filesystem::create_directory(dir.path() / "taken");
-  EXPECT_THROW(WriteVoiceFile(dir.path() / "taken", {90, 150}), VoiceFileError);
+  EXPECT_THROW(WriteVoiceFile(dir.path() / "taken", VoiceRange{90, 150}), VoiceFileError);
   // A file in the directory's place: the directory cannot be made.
   dir.Write("plain", "x");
-  EXPECT_THROW(WriteVoiceFile(dir.path() / "plain" / "voice.json", {90, 150}), VoiceFileError);
+  EXPECT_THROW(WriteVoiceFile(dir.path() / "plain" / "voice.json", VoiceRange{90, 150}), VoiceFileError);
   EXPECT_EQ(dir.Read("voice.json"), before);
 }
 

@@ -85,7 +85,7 @@ TEST(RecordCapture, JudgesASyllableSaidIntoTheDefaultInput) {
   ASSERT_EQ(feature->verdicts().size(), 1u);
   const HeardSyllable& h = feature->verdicts()[0];
   EXPECT_EQ(h.expected, 2);
-  EXPECT_EQ(h.heard, 2) << h.verdict;
+  EXPECT_EQ(h.heard, 2) << "fixes " << h.fixes;
   EXPECT_TRUE(h.right);
   // The contour is drawn in green into the slot's own picture, which was
   // the plain staff before, and it rises: its right end lies higher.

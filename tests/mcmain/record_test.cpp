@@ -38,7 +38,7 @@ HeardSyllable Syllable(int expected, int heard, double fromLevel, double toLevel
   h.startS = 0.2;
   h.endS = 0.5;
   for (int i = 0; i <= 30; ++i) h.contour.push_back({0.2 + i * 0.01, fromLevel + (toLevel - fromLevel) * i / 30});
-  h.verdict = h.right ? "tone " + std::to_string(heard) : "heard tone " + std::to_string(heard) + ": falls";
+  if (!h.right) h.fixes = tonestaff::kFallFurther;
   return h;
 }
 
@@ -74,7 +74,7 @@ TEST(RecordFeature, DrawsEachContourOnTheStaffLinesOverItsNotes) {
   EXPECT_GE(InkCount(after1, head1), InkCount(before1, head1) * 8 / 10);
   EXPECT_GE(InkCount(after2, head2), InkCount(before2, head2) * 8 / 10);
   // Verdicts: a tooltip per slot and the summary in the status line.
-  EXPECT_EQ(window.form().Img[1]->toolTip(), QStringLiteral("heard tone 3: falls"));
+  EXPECT_EQ(window.form().Img[1]->toolTip(), QStringLiteral("heard tone 3: fall further"));
   EXPECT_TRUE(window.statusBar()->currentMessage().startsWith(QStringLiteral("1 of 2 right"))) <<
       window.statusBar()->currentMessage().toStdString();
   EXPECT_TRUE(window.findChild<QAction*>(QStringLiteral("actionPlayMine"))->isEnabled());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // listen FILE.wav --expect TEXT: which tone each spoken syllable had.
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -11,6 +13,8 @@
 #include "audio/wav.h"
 #include "cli/common.h"
 #include "cli/verbs.h"
+#include "cli/verdict_text.h"
+#include "engine/atomic_file.h"
 #include "engine/cp950.h"
 #include "engine/judge.h"
 #include "engine/line_session.h"
@@ -32,36 +36,115 @@ PageExpectation ExpectedTones(const std::string& utf8, const Tables& tables) {
   return session.LineExpectation();
 }
 
-VoiceRange ReadVoice(const std::string& path) {
-  const auto range = ReadVoiceFile(path);
-  if (!range) throw std::runtime_error("cannot open " + path + ": no such file");
-  return *range;
+VoiceFile ReadVoice(const std::string& path) {
+  const auto file = ReadVoiceFile(path);
+  if (!file) throw std::runtime_error("cannot open " + path + ": no such file");
+  return *file;
+}
+
+// "3", "2405": one digit per syllable, 0 or 5 for the neutral tone.
+std::vector<int> TonesFromDigits(const std::string& digits) {
+  std::vector<int> tones;
+  for (char c : digits) {
+    if (c < '0' || c > '5') throw UsageError("--tones takes digits 0-5, one per syllable");
+    tones.push_back(c == '5' ? 0 : c - '0');
+  }
+  if (tones.empty()) throw UsageError("--tones takes digits 0-5, one per syllable");
+  return tones;
+}
+
+// The classifier's inputs of every syllable: FILE, index, expected tone,
+// then the features, tab-separated (the training script reads these).
+std::string FeatureLines(const std::string& file, const std::vector<int>& tones,
+                         const std::optional<VoiceRange>& range) {
+  const auto rows = ToneFeatureRows(TrackPitch(ReadSoundForPitch(file)), tones, range);
+  std::string out;
+  char number[32];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].empty()) continue;
+    out += file + '\t' + std::to_string(i) + '\t' + std::to_string(tones[i]);
+    for (double v : rows[i]) {
+      std::snprintf(number, sizeof number, "\t%.4g", v);
+      out += number;
+    }
+    out += '\n';
+  }
+  return out;
 }
 
 int Listen(const Invocation& inv) {
-  if (inv.operands.size() != 1) throw UsageError("listen takes one sound file");
-  const auto expect = inv.Value("--expect");
-  if (!expect) throw UsageError("listen needs --expect TEXT");
-  const PageExpectation expected = ExpectedTones(*expect, TablesOf(inv));
-  const std::vector<ExpectedSyllable>& syllables = expected.syllables;
-  if (syllables.empty()) throw UsageError("--expect has no character with a reading");
+  std::optional<VoiceFile> voice;
+  if (const auto path = inv.Value("--voice")) voice = ReadVoice(*path);
   std::optional<VoiceRange> range;
-  if (const auto voice = inv.Value("--voice")) range = ReadVoice(*voice);
+  if (voice) range = RangeToUse(*voice);
 
-  const auto heard =
-      AnalyseRecording(ReadSoundForPitch(inv.operands[0]), expected.Tones(), range, /*calibrating=*/false).heard;
+  // --batch LIST: one "FILE<TAB>TONES" per line, features only.
+  if (const auto list = inv.Value("--batch")) {
+    std::ifstream in(*list);
+    if (!in) throw std::runtime_error("cannot open " + *list);
+    std::string line;
+    while (std::getline(in, line)) {
+      const auto tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      try {
+        Print(FeatureLines(line.substr(0, tab), TonesFromDigits(line.substr(tab + 1)), range));
+      } catch (const std::exception& e) {
+        std::cerr << "tonestaff-cli: " << line.substr(0, tab) << ": " << e.what() << '\n';
+      }
+    }
+    return 0;
+  }
+
+  if (inv.operands.size() != 1) throw UsageError("listen takes one sound file");
+  std::vector<std::string> chars;
+  std::vector<int> tones;
+  if (const auto digits = inv.Value("--tones")) {
+    tones = TonesFromDigits(*digits);
+    for (int t : tones) chars.push_back(std::to_string(t));
+  } else {
+    const auto expect = inv.Value("--expect");
+    if (!expect) throw UsageError("listen needs --expect TEXT or --tones DIGITS");
+    for (const auto& s : ExpectedTones(*expect, TablesOf(inv)).syllables) {
+      chars.push_back(Cp950ToUtf8(s.ch));
+      tones.push_back(s.tone);
+    }
+    if (tones.empty()) throw UsageError("--expect has no character with a reading");
+  }
+  if (inv.Flag("--features")) {
+    Print(FeatureLines(inv.operands[0], tones, range));
+    return 0;
+  }
+
+  const RecordingAnalysis analysis = AnalyseRecording(ReadSoundForPitch(inv.operands[0]), tones, range, false);
+  switch (analysis.problem) {
+    case RecordingProblem::kNoVoice:
+      std::cerr << "tonestaff-cli: " << inv.operands[0] << ": no voice heard: check the microphone\n";
+      return 1;
+    case RecordingProblem::kTooLong:
+      std::cerr << "tonestaff-cli: " << inv.operands[0] << ": warning: far more voice than "
+                << tones.size() << " syllables need; the syllables may be misplaced\n";
+      break;
+    case RecordingProblem::kNone:
+      break;
+  }
+  const auto& heard = analysis.heard;
+  if (inv.Flag("--learn")) {
+    if (!voice) throw UsageError("--learn needs --voice VOICE.json");
+    LearnRange(*voice, analysis.frames);
+    WriteVoiceFile(*inv.Value("--voice"), *voice);
+  }
 
   if (inv.Flag("--json")) {
     nlohmann::json array = nlohmann::json::array();
     for (std::size_t i = 0; i < heard.size(); ++i) {
       const HeardSyllable& h = heard[i];
-      array.push_back({{"char", Cp950ToUtf8(syllables[i].ch)},
+      array.push_back({{"char", chars[i]},
                        {"expected", h.expected},
                        {"heard", h.heard},
                        {"right", h.right},
                        {"start_s", std::round(h.startS * 100) / 100},
                        {"end_s", std::round(h.endS * 100) / 100},
-                       {"verdict", h.verdict}});
+                       {"verdict", VerdictText(h)}});
     }
     Print(array.dump() + "\n");
     return 0;
@@ -69,8 +152,8 @@ int Listen(const Invocation& inv) {
   std::string out;
   for (std::size_t i = 0; i < heard.size(); ++i) {
     const HeardSyllable& h = heard[i];
-    out += Cp950ToUtf8(syllables[i].ch) + '\t' + std::to_string(h.expected) + '\t' + std::to_string(h.heard) + '\t' +
-           (h.right ? "right" : "wrong") + '\t' + h.verdict + '\n';
+    out += chars[i] + '\t' + std::to_string(h.expected) + '\t' + std::to_string(h.heard) + '\t' +
+           (h.right ? "right" : "wrong") + '\t' + VerdictText(h) + '\n';
   }
   Print(out);
   return 0;
@@ -81,14 +164,21 @@ int Listen(const Invocation& inv) {
 const Verb& ListenVerb() {
   static const Verb verb{
       "listen",
-      "listen [OPTIONS] FILE.wav --expect TEXT",
+      "listen [OPTIONS] FILE.wav --expect TEXT|--tones DIGITS",
       "                         Judge the tones of FILE.wav, a recording of TEXT said\n"
       "                         aloud: one line per character with a reading,\n"
       "                         tab-separated: character, expected tone, heard tone\n"
       "                         (0 for a neutral tone heard as one, or no pitch),\n"
       "                         right or wrong, and a short verdict.\n",
       {{"--expect", "TEXT", "The text that was said."},
+       {"--tones", "DIGITS", "The tones said, one digit per syllable (0 or 5: neutral),\n"
+                             "                         in place of --expect."},
        {"--voice", "VOICE.json", "The speaker's range from calibrate."},
+       {"--learn", "", "Learn the speaker's range from this recording too,\n"
+                       "                         kept in VOICE.json beside the calibration."},
+       {"--features", "", "Print the judge's inputs per syllable instead (for\n"
+                          "                         scripts/train-judge.py): FILE, index, expected, features."},
+       {"--batch", "LIST", "Features of many recordings: LIST has FILE<TAB>DIGITS lines."},
        {"--json", "", "One JSON array, one object per syllable:\n"
                       "                         char, expected, heard, right, start_s, end_s, verdict."}},
       &Listen};
