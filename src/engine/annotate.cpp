@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/annotate.h"
 
+#include <algorithm>
+
 #include "engine/cp950.h"
+#include "engine/line_reading.h"
+#include "engine/refine.h"
 #include "engine/unicode.h"
 #include "engine/spoken.h"
 #include "engine/text.h"
@@ -61,19 +65,84 @@ class TokenWriter : public SegmentSink {
   }
   std::size_t count() const { return count_; }
 
- private:
   void Add(ReadingResult r) {
     ++count_;
     if (spoken_) kept_.push_back(std::move(r));
     else out_.Add(ReadingToken(r, spelling_));
   }
 
+
+ private:
   const Tables& tables_;
   Spelling spelling_;
   bool spoken_;
   TokenOutput& out_;
   std::size_t count_ = 0;
   std::vector<ReadingResult> kept_;
+};
+
+// The walk's readings of a run kept for the refining stage, and handed on
+// in pieces: a piece ends where no rule or word of the user's reaches across,
+// so that a run of any length needs a bounded number of readings besides its
+// text. The run's whole text stays the context of every piece.
+class RefiningWriter : public SegmentSink {
+ public:
+  RefiningWriter(const Tables& tables, std::string_view run, const Refiner& refiner, TokenWriter& out)
+      : tables_(tables), run_(run), refiner_(refiner), out_(out) {}
+  void BeginSlots() override { out_.BeginSlots(); }
+  void ShowSingleRun(std::string_view text) override {
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+      const std::string_view ch = text.substr(i, 2);
+      pending_.push_back({Big5Text(ch), LookupReading(tables_, ch), {}, -1});
+      MaybeFlush();
+    }
+  }
+  void ShowWordRun(const CizuRow& row) override {
+    auto readings = ReadingsOfWord(row);
+    for (std::size_t k = 0; k < readings.size(); ++k) {
+      pending_.push_back({readings[k].CurChar, std::move(readings[k]), row.Word, static_cast<int>(k)});
+    }
+    MaybeFlush();
+  }
+  void FinishSlots() override {
+    Flush(pending_.size());
+    out_.FinishSlots();
+  }
+ private:
+  static constexpr std::size_t kPiece = 4096;
+  static constexpr std::size_t kReach = 8;  // how far a rule looks beside its target
+
+  // Whether a piece may end before pending reading `cut`.
+  bool SafeCut(std::size_t cut) const {
+    if (pending_[cut].positionInWord > 0) return false;
+    const std::size_t at = first_ + cut;
+    const std::size_t words = refiner_.Words() ? refiner_.Words()->MaxLength() : 0;
+    const std::size_t from = at - std::min(at, std::max(kReach, words));
+    const std::size_t to = std::min(at + kReach, run_.size() / 2);
+    for (std::size_t i = from; i < to; ++i) {
+      if (refiner_.Interesting(CharCode(run_.substr(2 * i, 2)))) return false;
+    }
+    return true;
+  }
+  void MaybeFlush() {
+    if (pending_.size() < 2 * kPiece) return;
+    std::size_t cut = pending_.size() - 2 * kReach;
+    while (cut > kPiece && !SafeCut(cut)) --cut;
+    Flush(cut);
+  }
+  void Flush(std::size_t cut) {
+    refiner_.Apply(run_, std::span<CharReading>(pending_.data(), cut), first_);
+    for (std::size_t k = 0; k < cut; ++k) out_.Add(std::move(pending_[k].reading));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(cut));
+    first_ += cut;
+  }
+
+  const Tables& tables_;
+  std::string_view run_;
+  const Refiner& refiner_;
+  TokenWriter& out_;
+  std::vector<CharReading> pending_;
+  std::size_t first_ = 0;  // the run's index of pending_[0]
 };
 
 }  // namespace
@@ -112,7 +181,12 @@ void LineAnnotator::AnnotateLine(std::string_view utf8, const Writer& write) {
   run.reserve(utf8.size());
   auto flush = [&] {
     if (run.empty()) return;
-    ProcessInput(tables_, run, tokens);
+    if (refiner_ && refiner_->Touches(run)) {
+      RefiningWriter refining(tables_, run, *refiner_, tokens);
+      ProcessInput(tables_, run, refining);
+    } else {
+      ProcessInput(tables_, run, tokens);
+    }
     // A walk gives one reading per character; a malformed word row could
     // give fewer, and the line still gets a token for each.
     for (std::size_t k = tokens.count(); k < run.size() / 2; ++k) out.Add("-");

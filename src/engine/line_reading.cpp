@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/line_reading.h"
 
+#include "engine/refine.h"
+
 namespace tonestaff {
 
 namespace {
@@ -33,10 +35,16 @@ class LineCollector : public SegmentSink {
 
 }  // namespace
 
-std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text) {
+std::vector<CharReading> WalkLine(const Tables& tables, std::string_view text) {
   LineCollector collector(tables);
   ProcessInput(tables, text, collector);
   return collector.Take();
+}
+
+std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text, const Refiner* refiner) {
+  std::vector<CharReading> line = WalkLine(tables, text);
+  if (refiner) refiner->Apply(text, line);
+  return line;
 }
 
 }  // namespace tonestaff

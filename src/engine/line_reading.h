@@ -20,8 +20,16 @@ struct CharReading {
   int positionInWord = -1;  // 0-based place of ch in word, -1 for a default reading
 };
 
-// `text` holds double-byte characters only (KeepDoubleByte). One reading per
-// character, in order. Throws ConvertError on a malformed table number.
-std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text);
+class Refiner;
+
+// The walk's readings alone: `text` holds double-byte characters only
+// (KeepDoubleByte). One reading per character, in order. Throws ConvertError
+// on a malformed table number.
+std::vector<CharReading> WalkLine(const Tables& tables, std::string_view text);
+
+// The readings of a line as everything that shows or uses them takes them:
+// the walk, then the refining stage (the user's words and context rules)
+// when `refiner` is given.
+std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text, const Refiner* refiner = nullptr);
 
 }  // namespace tonestaff

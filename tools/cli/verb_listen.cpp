@@ -16,6 +16,7 @@
 #include "engine/cp950.h"
 #include "engine/judge.h"
 #include "engine/line_reading.h"
+#include "engine/refine.h"
 #include "engine/pitch.h"
 #include "engine/spoken.h"
 #include "engine/text.h"
@@ -32,9 +33,9 @@ struct ExpectedSyllable {
 // The characters of the text that have a reading, with the tone each is
 // said with (一, 不 and third tones change before others); characters
 // without a reading are not spoken.
-std::vector<ExpectedSyllable> ExpectedTones(const std::string& utf8, const Tables& tables) {
+std::vector<ExpectedSyllable> ExpectedTones(const std::string& utf8, const Tables& tables, const Refiner* refiner) {
   const Cp950Result big5 = Utf8ToCp950(utf8);
-  const std::vector<CharReading> line = ReadLine(tables, KeepDoubleByte(TrimControl(big5.big5)));
+  const std::vector<CharReading> line = ReadLine(tables, KeepDoubleByte(TrimControl(big5.big5)), refiner);
   std::vector<ReadingResult> readings;
   for (const CharReading& r : line) readings.push_back(r.reading);
   const std::vector<int> spoken = SpokenTones(readings);
@@ -62,7 +63,7 @@ int Listen(const Invocation& inv) {
   if (inv.operands.size() != 1) throw UsageError("listen takes one sound file");
   const auto expect = inv.Value("--expect");
   if (!expect) throw UsageError("listen needs --expect TEXT");
-  const std::vector<ExpectedSyllable> syllables = ExpectedTones(*expect, TablesOf(inv));
+  const std::vector<ExpectedSyllable> syllables = ExpectedTones(*expect, TablesOf(inv), RefinerOf(inv));
   if (syllables.empty()) throw UsageError("--expect has no character with a reading");
   std::optional<VoiceRange> range;
   if (const auto voice = inv.Value("--voice")) range = ReadVoice(*voice);

@@ -13,6 +13,7 @@ int Render(const Invocation& inv) {
     // The whole window, with the recording's contours and verdicts.
     std::vector<std::string> args = {"--render-judged", inv.Value("-o").value_or("tonestaff.png"), *wav,
                                      inv.Value("--voice").value_or("")};
+    AppendRefinerArgs(inv, args);
     args.insert(args.end(), inv.operands.begin(), inv.operands.end());
     ExecWindowProgram(args);
   }
@@ -29,6 +30,7 @@ int Render(const Invocation& inv) {
     if (page->empty() || *end != '\0' || n < 1 || n > 100000) throw UsageError("--page needs a page number from 1");
     args.insert(args.end(), {"--page", *page});
   }
+  AppendRefinerArgs(inv, args);
   args.insert(args.end(), {"--standard", std::string(StandardName(inv.ReadingStandard())), "--"});
   args.insert(args.end(), inv.operands.begin(), inv.operands.end());
   ExecWindowProgram(args);

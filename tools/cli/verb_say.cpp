@@ -11,6 +11,7 @@
 #include "cli/verbs.h"
 #include "engine/cp950.h"
 #include "engine/line_reading.h"
+#include "engine/refine.h"
 #include "engine/text.h"
 #include "sound/sound.h"
 
@@ -60,7 +61,7 @@ int Say(const Invocation& inv) {
   const std::string text = KeepDoubleByte(big5.big5);
   if (text.empty()) throw UsageError("say needs Chinese text");
   std::vector<ReadingResult> readings;
-  for (auto& c : ReadLine(TablesOf(inv), text)) readings.push_back(std::move(c.reading));
+  for (auto& c : ReadLine(TablesOf(inv), text, RefinerOf(inv))) readings.push_back(std::move(c.reading));
   const auto syllables = sound::SpokenSyllables(readings);
   const sound::Sound s =
       sound::Synthesize(syllables, inv.Flag("--hum") ? sound::Source::Hum : sound::Source::Speech, range);

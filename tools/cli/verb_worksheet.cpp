@@ -20,6 +20,7 @@ int Worksheet(const Invocation& inv) {
   if (inv.Flag("--spoken")) args.emplace_back("--spoken");
   if (inv.Flag("--zhuyin")) args.emplace_back("--zhuyin");
   if (const auto title = inv.Value("--title")) args.insert(args.end(), {"--title", *title});
+  AppendRefinerArgs(inv, args);
   args.insert(args.end(), {"--", inv.operands.front()});
   ExecWindowProgram(args);
 }

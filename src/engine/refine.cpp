@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/refine.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/cp950.h"
+#include "engine/unicode.h"
+
+namespace tonestaff {
+
+namespace {
+
+std::vector<std::string_view> Split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == sep) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::string_view f : Split(line, ' ')) {
+    for (std::string_view g : Split(f, '\t')) {
+      if (!g.empty()) fields.push_back(g);
+    }
+  }
+  return fields;
+}
+
+// Double-byte Big5 of a UTF-8 text, or nothing when a character has none.
+std::optional<std::string> ToBig5(std::string_view utf8) {
+  if (utf8.empty() || !IsValidUtf8(utf8)) return std::nullopt;
+  std::string big5;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const auto form = CodePointToCp950(NextCodePoint(utf8, pos));
+    if (!form || form->size() != 2) return std::nullopt;
+    big5 += *form;
+  }
+  return big5;
+}
+
+std::optional<ContextRule> ParseRule(std::string_view line, Standard standard, bool& mine, std::string& reason) {
+  const auto fields = Fields(line);
+  mine = false;
+  if (fields.empty()) return std::nullopt;
+  if (fields.size() < 4 || fields[fields.size() - 2] != "->") {
+    reason = "a rule is STANDARD TARGET CONDITION... -> RESULT";
+    return std::nullopt;
+  }
+  if (fields[0] != "both" && fields[0] != "tw" && fields[0] != "cn") {
+    reason = "the standard is tw, cn or both";
+    return std::nullopt;
+  }
+  mine = fields[0] == "both" || fields[0] == StandardName(standard);
+  ContextRule rule;
+  const auto target = ToBig5(fields[1]);
+  if (!target || target->size() != 2) {
+    reason = "the target is one Big5 character";
+    return std::nullopt;
+  }
+  rule.target = *target;
+  for (std::size_t k = 2; k + 2 < fields.size(); ++k) {
+    const std::string_view c = fields[k];
+    const std::size_t eq = c.find('=');
+    if (eq == std::string_view::npos || eq == 0) {
+      reason = "a condition is NAME=VALUES or NAME!=VALUES";
+      return std::nullopt;
+    }
+    ContextCondition cond;
+    cond.negated = c[eq - 1] == '!';
+    const std::string_view name = c.substr(0, cond.negated ? eq - 1 : eq);
+    if (name == "next") cond.kind = ContextCondition::kNext;
+    else if (name == "prev") cond.kind = ContextCondition::kPrev;
+    else if (name == "word") cond.kind = ContextCondition::kWord;
+    else if (name == "reading") cond.kind = ContextCondition::kReading;
+    else {
+      reason = "unknown condition \"" + std::string(name) + "\"";
+      return std::nullopt;
+    }
+    for (std::string_view v : Split(c.substr(eq + 1), '|')) {
+      if (cond.kind == ContextCondition::kReading) {
+        const auto s = ParseUserSyllable(v);
+        if (!s) {
+          reason = "\"" + std::string(v) + "\" is not a syllable with a tone digit";
+          return std::nullopt;
+        }
+        cond.values.push_back(UserSyllableText(*s));
+      } else if (cond.kind == ContextCondition::kWord && v == "-") {
+        cond.values.emplace_back();
+      } else {
+        const auto big5 = ToBig5(v);
+        if (!big5) {
+          reason = "\"" + std::string(v) + "\" is not Big5 text";
+          return std::nullopt;
+        }
+        cond.values.push_back(*big5);
+      }
+    }
+    rule.conditions.push_back(std::move(cond));
+  }
+  const std::string_view result = fields.back();
+  if (result == "keep") {
+    rule.result = ContextRule::kKeep;
+  } else if (result == "split") {
+    rule.result = ContextRule::kSplit;
+  } else if (const auto s = ParseUserSyllable(result)) {
+    rule.result = ContextRule::kReading;
+    rule.letters = s->letters;
+    rule.tone = s->tone;
+  } else {
+    reason = "the result is a syllable with a tone digit, keep or split";
+    return std::nullopt;
+  }
+  return rule;
+}
+
+std::string ReadingText(const ReadingResult& r) {
+  return PinyinLetters(r.CurPinyin) + static_cast<char>('0' + (r.CurTone == 0 ? 5 : r.CurTone));
+}
+
+}  // namespace
+
+ContextRules ContextRules::Parse(std::string_view utf8, Standard standard, std::vector<WordListProblem>* problems) {
+  ContextRules rules;
+  std::map<std::uint16_t, std::vector<ContextRule>> byTarget;
+  std::size_t n = 0;
+  for (std::string_view line : SplitLineViews(utf8)) {
+    ++n;
+    const std::size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    std::string reason;
+    bool mine = false;
+    auto rule = ParseRule(line, standard, mine, reason);
+    if (!rule) {
+      if (!reason.empty() && problems) problems->push_back({n, std::move(reason)});
+      continue;
+    }
+    if (!mine) continue;
+    rule->line = n;
+    byTarget[CharCode(rule->target)].push_back(std::move(*rule));
+  }
+  for (auto& [code, group] : byTarget) {
+    (*rules.first_)[code] = static_cast<std::uint32_t>(rules.rules_.size() + 1);
+    for (auto& rule : group) rules.rules_.push_back(std::move(rule));
+  }
+  return rules;
+}
+
+std::span<const ContextRule> ContextRules::For(std::uint16_t code) const {
+  const std::uint32_t first = (*first_)[code];
+  if (first == 0) return {};
+  std::size_t end = first - 1;
+  while (end < rules_.size() && CharCode(rules_[end].target) == code) ++end;
+  return std::span<const ContextRule>(rules_).subspan(first - 1, end - (first - 1));
+}
+
+bool Refiner::Touches(std::string_view big5) const {
+  for (std::size_t i = 0; i + 1 < big5.size(); i += 2) {
+    if (Interesting(CharCode(big5.substr(i, 2)))) return true;
+  }
+  return false;
+}
+
+bool Refiner::Holds(const ContextCondition& c, std::string_view big5, std::size_t at,
+                    const CharReading& r) const {
+  bool any = false;
+  for (const std::string& v : c.values) {
+    switch (c.kind) {
+      case ContextCondition::kNext: any = big5.substr(2 * at + 2).starts_with(v); break;
+      case ContextCondition::kPrev: any = big5.substr(0, 2 * at).ends_with(v); break;
+      case ContextCondition::kWord: any = r.word == v; break;
+      case ContextCondition::kReading: any = r.reading.CurTone >= 0 && ReadingText(r.reading) == v; break;
+    }
+    if (any) break;
+  }
+  return any != c.negated;
+}
+
+void Refiner::Split(std::string_view big5, std::span<CharReading> line, std::size_t first, std::size_t k,
+                    const std::vector<bool>& fixed) const {
+  // The left half is read with the walk's segment before it, the right half
+  // with the two segments after it: enough for the word each half belongs to.
+  std::size_t begin = k;
+  if (begin > 0) {
+    --begin;
+    while (begin > 0 && line[begin].positionInWord > 0) --begin;
+  }
+  std::size_t end = k + 2;
+  for (int segments = 0; segments < 2 && end < line.size(); ++segments) {
+    ++end;
+    while (end < line.size() && line[end].positionInWord > 0) ++end;
+  }
+  for (std::size_t i = begin; i < end; ++i) {
+    if (fixed[i]) return;
+  }
+  auto left = WalkLine(tables_, big5.substr(2 * (first + begin), 2 * (k + 1 - begin)));
+  auto right = WalkLine(tables_, big5.substr(2 * (first + k + 1), 2 * (end - k - 1)));
+  if (left.size() != k + 1 - begin || right.size() != end - k - 1) return;
+  std::move(left.begin(), left.end(), line.begin() + static_cast<std::ptrdiff_t>(begin));
+  std::move(right.begin(), right.end(), line.begin() + static_cast<std::ptrdiff_t>(k + 1));
+}
+
+void Refiner::Apply(std::string_view big5, std::span<CharReading> line, std::size_t first) const {
+  if (line.empty()) return;
+  // The user's words: leftmost, then longest.
+  std::vector<bool> fixed;
+  if (words_ && !words_->empty()) {
+    for (std::size_t k = 0; k < line.size();) {
+      const std::size_t n = std::min(words_->LongestAt(big5, first + k), line.size() - k);
+      if (n == 0) {
+        ++k;
+        continue;
+      }
+      const auto* readings = words_->Find(big5.substr(2 * (first + k), 2 * n));
+      if (fixed.empty()) fixed.assign(line.size(), false);
+      for (std::size_t i = 0; i < n; ++i, ++k) {
+        line[k].reading = (*readings)[i];
+        line[k].word = big5.substr(2 * (first + k - i), 2 * n);
+        line[k].positionInWord = static_cast<int>(i);
+        fixed[k] = true;
+      }
+    }
+  }
+  if (!rules_) return;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const std::uint16_t code = CharCode(big5.substr(2 * (first + k), 2));
+    if (!rules_->IsTarget(code) || (!fixed.empty() && fixed[k])) continue;
+    for (const ContextRule& rule : rules_->For(code)) {
+      const bool holds = std::all_of(rule.conditions.begin(), rule.conditions.end(),
+                                     [&](const ContextCondition& c) { return Holds(c, big5, first + k, line[k]); });
+      if (!holds) continue;
+      if (rule.result == ContextRule::kReading) {
+        line[k].reading.CurPinyin = rule.letters;
+        line[k].reading.CurTone = rule.tone;
+      } else if (rule.result == ContextRule::kSplit && line[k].word.size() == 4 && k + 1 < line.size()) {
+        const std::size_t start = line[k].positionInWord == 1 && k > 0 ? k - 1 : k;
+        if (start + 1 < line.size()) {
+          if (fixed.empty()) fixed.assign(line.size(), false);
+          Split(big5, line, first, start, fixed);
+        }
+      }
+      break;
+    }
+  }
+}
+
+void ShowLine(const Tables& tables, std::string_view text, const Refiner* refiner, SlotRuns& runs) {
+  std::vector<CharReading> line;
+  try {
+    line = WalkLine(tables, text);
+  } catch (const ConvertError&) {
+    refiner = nullptr;  // the walk into the slots stops where this one did, and throws
+  }
+  if (!refiner) return ProcessInput(tables, text, runs);
+  refiner->Apply(text, line);
+  std::vector<ReadingResult> readings;
+  for (std::size_t k = 0; k < line.size() && k < kSlotCount; ++k) readings.push_back(std::move(line[k].reading));
+  runs.ShowReadings(readings);
+}
+
+}  // namespace tonestaff
