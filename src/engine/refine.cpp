@@ -91,7 +91,8 @@ std::optional<ContextRule> ParseRule(std::string_view line, Standard standard, b
           return std::nullopt;
         }
         cond.values.push_back(UserSyllableText(*s));
-      } else if (cond.kind == ContextCondition::kWord && v == "-") {
+      } else if ((cond.kind == ContextCondition::kWord && v == "-") || (cond.kind == ContextCondition::kPrev && v == "^") ||
+                 (cond.kind == ContextCondition::kNext && v == "$")) {
         cond.values.emplace_back();
       } else {
         const auto big5 = ToBig5(v);
@@ -172,8 +173,9 @@ bool Refiner::Holds(const ContextCondition& c, std::string_view big5, std::size_
   bool any = false;
   for (const std::string& v : c.values) {
     switch (c.kind) {
-      case ContextCondition::kNext: any = big5.substr(2 * at + 2).starts_with(v); break;
-      case ContextCondition::kPrev: any = big5.substr(0, 2 * at).ends_with(v); break;
+      // An empty value stands for the end of the text on that side.
+      case ContextCondition::kNext: any = v.empty() ? 2 * at + 2 >= big5.size() : big5.substr(2 * at + 2).starts_with(v); break;
+      case ContextCondition::kPrev: any = v.empty() ? at == 0 : big5.substr(0, 2 * at).ends_with(v); break;
       case ContextCondition::kWord: any = r.word == v; break;
       case ContextCondition::kReading: any = r.reading.CurTone >= 0 && ReadingText(r.reading) == v; break;
     }
@@ -238,12 +240,13 @@ void Refiner::Apply(std::string_view big5, std::span<CharReading> line, std::siz
       if (rule.result == ContextRule::kReading) {
         line[k].reading.CurPinyin = rule.letters;
         line[k].reading.CurTone = rule.tone;
-      } else if (rule.result == ContextRule::kSplit && line[k].word.size() == 4 && k + 1 < line.size()) {
+      } else if (rule.result == ContextRule::kSplit && line[k].word.size() == 4) {
         const std::size_t start = line[k].positionInWord == 1 && k > 0 ? k - 1 : k;
         if (start + 1 < line.size()) {
           if (fixed.empty()) fixed.assign(line.size(), false);
           Split(big5, line, first, start, fixed);
         }
+        continue;  // the later rules see the character as read again
       }
       break;
     }

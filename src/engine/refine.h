@@ -17,7 +17,9 @@
 //   CONDITION  all must hold; each NAME=A|B|... (one of them) or NAME!=A|B
 //              (none of them):
 //                next     the text right after the target begins with it
+//                         ("$": the line ends after the target)
 //                prev     the text right before the target ends with it
+//                         ("^": the line begins with the target)
 //                word     the walk's word that holds the target ("-": the
 //                         walk read the target alone)
 //                reading  the walk's reading of the target ("hai2")
@@ -28,7 +30,8 @@
 //              be, each half with the word next to it.
 //
 // For each character the first rule of its standard whose conditions hold
-// decides; rules are tried in file order. A character the user's words set
+// decides; rules are tried in file order. After a split the character's
+// later rules are tried on its new reading (地 read alone, then de). A character the user's words set
 // is left alone.
 #pragma once
 
