@@ -82,9 +82,8 @@ class TokenWriter : public SegmentSink {
 };
 
 // The walk's readings of a run kept for the refining stage, and handed on
-// in pieces: a piece ends where no rule or word of the user's reaches across,
-// so that a run of any length needs a bounded number of readings besides its
-// text. The run's whole text stays the context of every piece.
+// in pieces, so that a run of any length needs a bounded number of readings
+// besides its text. The run's whole text stays the context of every piece.
 class RefiningWriter : public SegmentSink {
  public:
   RefiningWriter(const Tables& tables, std::string_view run, const Refiner& refiner, TokenWriter& out)
@@ -110,29 +109,37 @@ class RefiningWriter : public SegmentSink {
   }
  private:
   static constexpr std::size_t kPiece = 4096;
-  static constexpr std::size_t kReach = 8;  // how far a rule looks beside its target
+  static constexpr std::size_t kMargin = 64;  // readings kept back for the next piece at least
+  static constexpr std::size_t kClear = 4;    // characters after a piece end that no rule or word may start on
 
-  // Whether a piece may end before pending reading `cut`.
-  bool SafeCut(std::size_t cut) const {
-    if (pending_[cut].positionInWord > 0) return false;
-    const std::size_t at = first_ + cut;
-    const std::size_t words = refiner_.Words() ? refiner_.Words()->MaxLength() : 0;
-    const std::size_t from = at - std::min(at, std::max(kReach, words));
-    const std::size_t to = std::min(at + kReach, run_.size() / 2);
-    for (std::size_t i = from; i < to; ++i) {
-      if (refiner_.Interesting(CharCode(run_.substr(2 * i, 2)))) return false;
-    }
-    return true;
-  }
+  // Refines every pending reading, but hands on only those before a place
+  // where the whole line's refining would read the same: no word (the walk's,
+  // a split's or the user's) runs across it, and nothing the stage acts on
+  // starts just after it, where a split would look back past it. The rest
+  // waits, unrefined, for the next piece.
   void MaybeFlush() {
     if (pending_.size() < 2 * kPiece) return;
-    std::size_t cut = pending_.size() - 2 * kReach;
-    while (cut > kPiece && !SafeCut(cut)) --cut;
-    Flush(cut);
+    scratch_.assign(pending_.begin(), pending_.end());
+    refiner_.Apply(run_, scratch_, first_);
+    std::size_t cut = pending_.size() - kMargin;
+    for (; cut > kPiece; --cut) {
+      if (pending_[cut].positionInWord > 0 || scratch_[cut].positionInWord > 0) continue;
+      bool clear = true;
+      for (std::size_t i = cut; i < cut + kClear && clear; ++i) {
+        clear = !refiner_.Interesting(CharCode(run_.substr(2 * (first_ + i), 2)));
+      }
+      if (clear) break;
+    }
+    // A run with no such place for a long way is cut anyway, at a word's edge.
+    if (cut == kPiece && pending_.size() < 16 * kPiece) return;
+    Emit(scratch_, cut);
   }
   void Flush(std::size_t cut) {
     refiner_.Apply(run_, std::span<CharReading>(pending_.data(), cut), first_);
-    for (std::size_t k = 0; k < cut; ++k) out_.Add(std::move(pending_[k].reading));
+    Emit(pending_, cut);
+  }
+  void Emit(std::vector<CharReading>& refined, std::size_t cut) {
+    for (std::size_t k = 0; k < cut; ++k) out_.Add(std::move(refined[k].reading));
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(cut));
     first_ += cut;
   }
@@ -142,6 +149,7 @@ class RefiningWriter : public SegmentSink {
   const Refiner& refiner_;
   TokenWriter& out_;
   std::vector<CharReading> pending_;
+  std::vector<CharReading> scratch_;
   std::size_t first_ = 0;  // the run's index of pending_[0]
 };
 

@@ -198,9 +198,20 @@ void Refiner::Split(std::string_view big5, std::span<CharReading> line, std::siz
     ++end;
     while (end < line.size() && line[end].positionInWord > 0) ++end;
   }
-  for (std::size_t i = begin; i < end; ++i) {
-    if (fixed[i]) return;
+  // The user's words stay as they are: the halves are read up to them.
+  for (std::size_t i = k + 1; i > begin; --i) {
+    if (fixed[i - 1]) {
+      begin = i;
+      break;
+    }
   }
+  for (std::size_t i = k + 1; i < end; ++i) {
+    if (fixed[i]) {
+      end = i;
+      break;
+    }
+  }
+  if (begin > k || end <= k + 1) return;
   auto left = WalkLine(tables_, big5.substr(2 * (first + begin), 2 * (k + 1 - begin)));
   auto right = WalkLine(tables_, big5.substr(2 * (first + k + 1), 2 * (end - k - 1)));
   if (left.size() != k + 1 - begin || right.size() != end - k - 1) return;
@@ -213,13 +224,15 @@ void Refiner::Apply(std::string_view big5, std::span<CharReading> line, std::siz
   // The user's words: leftmost, then longest.
   std::vector<bool> fixed;
   if (words_ && !words_->empty()) {
+    // Words are matched within the readings given, so that none runs past them.
+    const std::string_view within = big5.substr(0, 2 * (first + line.size()));
     for (std::size_t k = 0; k < line.size();) {
-      const std::size_t n = std::min(words_->LongestAt(big5, first + k), line.size() - k);
+      const std::size_t n = words_->LongestAt(within, first + k);
       if (n == 0) {
         ++k;
         continue;
       }
-      const auto* readings = words_->Find(big5.substr(2 * (first + k), 2 * n));
+      const auto* readings = words_->Find(within.substr(2 * (first + k), 2 * n));
       if (fixed.empty()) fixed.assign(line.size(), false);
       for (std::size_t i = 0; i < n; ++i, ++k) {
         line[k].reading = (*readings)[i];
