@@ -15,7 +15,7 @@ bool IsAsciiSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == '\v' ||
 
 // Cells of one line, in order; read cells carry their place among the
 // line's double-byte characters until the readings are filled in.
-void LayoutLine(const Tables& tables, std::string_view line, std::size_t number, bool spoken,
+void LayoutLine(const Tables& tables, const Refiner* refiner, std::string_view line, std::size_t number, bool spoken,
                 std::vector<WorksheetRow>& rows) {
   std::vector<WorksheetCell> cells;
   std::vector<std::size_t> doubleByteCells;  // cell index of each double-byte character
@@ -46,7 +46,7 @@ void LayoutLine(const Tables& tables, std::string_view line, std::size_t number,
   endLatin();
 
   std::vector<ReadingResult> readings;
-  for (auto& r : ReadLine(tables, big5)) readings.push_back(std::move(r.reading));
+  for (auto& r : ReadLine(tables, big5, refiner)) readings.push_back(std::move(r.reading));
   if (spoken) {
     const std::vector<int> tones = SpokenTones(readings);
     for (std::size_t k = 0; k < readings.size(); ++k) {
@@ -71,7 +71,8 @@ void LayoutLine(const Tables& tables, std::string_view line, std::size_t number,
 
 }  // namespace
 
-std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view utf8, bool spoken) {
+std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view utf8, bool spoken,
+                                          const Refiner* refiner) {
   if (!IsValidUtf8(utf8)) throw EncodingError("the text is not valid UTF-8");
   std::vector<WorksheetRow> rows;
   std::size_t number = 0;
@@ -81,7 +82,7 @@ std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view
     utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    LayoutLine(tables, line, number, spoken, rows);
+    LayoutLine(tables, refiner, line, number, spoken, rows);
   }
   return rows;
 }

@@ -35,7 +35,10 @@ struct WorksheetRow {
 // ASCII characters (a Latin word, digits) is one mark; spaces only separate.
 // With `spoken`, each line's tones are those said aloud (SpokenTones).
 // Throws EncodingError on text that is not UTF-8.
-std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view utf8, bool spoken = false);
+class Refiner;
+// With `refiner`, the readings go through the stage after the walk.
+std::vector<WorksheetRow> LayoutWorksheet(const Tables& tables, std::string_view utf8, bool spoken = false,
+                                          const Refiner* refiner = nullptr);
 
 // Pages of rowsPerPage rows (at least one page, even for no rows).
 std::size_t WorksheetPageCount(std::size_t rows, std::size_t rowsPerPage);

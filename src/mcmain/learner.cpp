@@ -31,6 +31,8 @@
 #include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
+#include "mcmain/reading_choice.h"
+#include "mcmain/reading_correction.h"
 
 namespace {
 
@@ -64,8 +66,8 @@ QString ConvertS2T(const QString& text) {
 }
 
 
-void LinePages::SetLine(const tonestaff::Tables& tables, const std::string& big5) {
-  line_ = tonestaff::ReadLine(tables, big5);
+void LinePages::SetLine(const tonestaff::Tables& tables, const std::string& big5, const tonestaff::Refiner* refiner) {
+  line_ = tonestaff::ReadLine(tables, big5, refiner);
   page_ = 0;
 }
 
@@ -164,9 +166,14 @@ Learner::Learner(MainWindow& window) : QObject(&window), window_(window), form_(
     standard_ = tonestaff::Standard::Mainland;
     const tonestaff::Standard standard = standard_;
     form_.SetTableSource([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
+    form_.FollowStandard(standard);
     form_.Display().ShowStartupText(tonestaff::kStartupText);
   }
-  pages_.SetLine(form_.CurrentTables(), std::string(tonestaff::kStartupText));
+  pages_.SetLine(form_.CurrentTables(), std::string(tonestaff::kStartupText), form_.CurrentRefiner());
+  correction_ = new ReadingCorrection(window_, [this] { Reread(); });
+  // Only the window started for a person reads their list; pictures and
+  // worksheets made for the command line read the list they are given.
+  if (ProcessReadingChoice().userList) correction_->Reload();
 
   form_.InputFilter = [this](const QString& typed) { return view_.s2t ? ConvertS2T(typed) : typed; };
   connect(&form_, &TForm1::LineEntered, this, &Learner::OnLineEntered);
@@ -283,7 +290,7 @@ void Learner::OnLineEntered(const QString& typed) {
   Log(QStringLiteral("entered"), line);
   const QPoint client = form_.mapTo(&window_, QPoint(0, 0));
   Log(QStringLiteral("client"), QStringLiteral("%1,%2").arg(client.x()).arg(client.y()));
-  pages_.SetLine(form_.CurrentTables(), form_.InputText());
+  pages_.SetLine(form_.CurrentTables(), form_.InputText(), form_.CurrentRefiner());
   // Enter's own pass shows the tones of the tables; spoken tones need the whole line.
   if (view_.spokenTones) pages_.Show(form_, 0, true);
 
@@ -331,15 +338,23 @@ void Learner::Redraw() {
   pages_.Show(form_, pages_.Page(), view_.spokenTones);
 }
 
+void Learner::Reread() {
+  const int page = pages_.Page();
+  const std::string line = form_.InputText().empty() ? std::string(tonestaff::kStartupText) : form_.InputText();
+  pages_.SetLine(form_.CurrentTables(), line, form_.CurrentRefiner());
+  pages_.Show(form_, page, view_.spokenTones);
+}
+
 void Learner::SetStandard(tonestaff::Standard standard) {
   if (standard == standard_) return;
   standard_ = standard;
   form_.SetTableSource([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
+    form_.FollowStandard(standard);
   const int page = pages_.Page();
   const std::string line = form_.InputText().empty() && pages_.Line().size() == 6 && history_.isEmpty()
                                ? std::string(tonestaff::kStartupText)
                                : form_.InputText();
-  pages_.SetLine(form_.CurrentTables(), line);
+  pages_.SetLine(form_.CurrentTables(), line, form_.CurrentRefiner());
   ApplyStripOptions(form_, view_);
   pages_.Show(form_, page, view_.spokenTones);
   QSettings settings(LearnerSettingsFile(), QSettings::IniFormat);
@@ -416,7 +431,24 @@ bool Learner::eventFilter(QObject* watched, QEvent* event) {
       pos = menu.pos();
       global = menu.globalPos();
     }
-    const QString text = PopupText(SlotAt(watched, pos));
+    const int slot = SlotAt(watched, pos);
+    const QString text = PopupText(slot);
+    if (event->type() == QEvent::ContextMenu && !text.isEmpty()) {
+      // The menu shows what the hover shows and offers the correction.
+      const std::size_t at = static_cast<std::size_t>(pages_.Page()) * tonestaff::kSlotCount + static_cast<std::size_t>(slot);
+      const auto& line = pages_.Line();
+      std::size_t begin = at, end = at + 1;
+      if (line[at].positionInWord >= 0) {
+        begin = at - std::min<std::size_t>(at, static_cast<std::size_t>(line[at].positionInWord));
+        end = std::min(line.size(), begin + line[at].word.size() / 2);
+      }
+      QToolTip::hideText();
+      correction_->ShowMenu(global, text, std::vector<tonestaff::CharReading>(line.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                                              line.begin() + static_cast<std::ptrdiff_t>(end)),
+                            at - begin);
+      Log(QStringLiteral("popup"), text);
+      return true;
+    }
     if (text.isEmpty()) {
       QToolTip::hideText();
     } else {

@@ -35,7 +35,7 @@ struct LearnerView {
 // reading its word gives it.
 class LinePages {
  public:
-  void SetLine(const tonestaff::Tables& tables, const std::string& big5);
+  void SetLine(const tonestaff::Tables& tables, const std::string& big5, const tonestaff::Refiner* refiner = nullptr);
   int PageCount() const { return line_.empty() ? 1 : static_cast<int>((line_.size() + 5) / 6); }
   int Page() const { return page_; }
   const std::vector<tonestaff::CharReading>& Line() const { return line_; }
@@ -70,6 +70,8 @@ QString ConvertS2T(const QString& text);
 // Applies the strip options of `view` to the form.
 void ApplyStripOptions(TForm1& form, const LearnerView& view);
 
+class ReadingCorrection;
+
 class Learner : public QObject {
   Q_OBJECT
 
@@ -95,6 +97,8 @@ class Learner : public QObject {
   void ShowPage(int page);
   void Redraw();
   void SetStandard(tonestaff::Standard standard);
+  // Reads the shown line again (new words of the user's), on the same page.
+  void Reread();
   void RecallHistory(int step);
   void UpdateStatus();
   void ShowKeys();
@@ -112,6 +116,10 @@ class Learner : public QObject {
   int historyPos_ = 0;
   QString draft_;  // the unfinished line while history is shown
   QAction* copyAction_ = nullptr;
+  ReadingCorrection* correction_ = nullptr;
+
+ public:
+  ReadingCorrection* Correction() const { return correction_; }
 };
 
 // One call from the main window: menus, keys and the status line.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mcmain/mcmain.h"
 
+#include "mcmain/reading_choice.h"
+
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -174,6 +176,10 @@ TForm1::TForm1(TableSource tables, QWidget* parent)
   canvas_->setZhuyinFont(StripZhuyinFont());
   tables_ = &NoTables();
   runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
+  contextRules_ = &tonestaff::EmbeddedContextRules(tonestaff::Standard::Taiwan);
+  // What the process was asked for: the command line's --words and --no-context.
+  userWords_ = ProcessReadingChoice().words;
+  if (!ProcessReadingChoice().context) SetContextRules(nullptr);
   Guarded([this] { FormCreate(); });
 }
 
@@ -271,6 +277,7 @@ void TForm1::CreateControls() {
 
 void TForm1::FormCreate() {
   tables_ = &tableSource_();
+  RemakeRefiner();
   runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
   runs_->ShowStartupText(tonestaff::kStartupText);
 }
@@ -281,8 +288,30 @@ void TForm1::SetTableSource(TableSource tables) {
   const tonestaff::StripOptions options = runs_->painter().Options();
   tableSource_ = std::move(tables);
   tables_ = &tableSource_();
+  RemakeRefiner();
   runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
   runs_->painter().SetOptions(options);
+}
+
+void TForm1::SetContextRules(const tonestaff::ContextRules* rules) {
+  contextRules_ = rules;
+  ownRules_ = true;
+  RemakeRefiner();
+}
+
+void TForm1::FollowStandard(tonestaff::Standard standard) {
+  if (ownRules_) return;
+  contextRules_ = &tonestaff::EmbeddedContextRules(standard);
+  RemakeRefiner();
+}
+
+void TForm1::SetUserWords(std::shared_ptr<const tonestaff::UserWords> words) {
+  userWords_ = std::move(words);
+  RemakeRefiner();
+}
+
+void TForm1::RemakeRefiner() {
+  refiner_ = std::make_unique<tonestaff::Refiner>(*tables_, contextRules_, userWords_);
 }
 
 void TForm1::Edit1KeyPress(const QKeyEvent& event) {
@@ -293,7 +322,7 @@ void TForm1::Edit1KeyPress(const QKeyEvent& event) {
       tonestaff::Utf8ToCp950(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
   inputText_ = tonestaff::KeepDoubleByte(tonestaff::TrimControl(big5.big5));
   Edit1->clear();
-  tonestaff::ProcessInput(*tables_, inputText_, *runs_);
+  tonestaff::ShowLine(*tables_, inputText_, refiner_.get(), *runs_);
   emit LineEntered(typed);
 }
 

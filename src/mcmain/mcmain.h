@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "engine/display.h"
+#include "engine/refine.h"
 
 class ImageBox;
 class QtCanvas;
@@ -87,6 +88,16 @@ class TForm1 : public QWidget {
   // Loads other tables (another reading standard); the display is left as it is.
   void SetTableSource(TableSource tables);
 
+  // The stage after the walk that every reading of the window goes through:
+  // the user's words, then the context rules (those of the standard shown;
+  // none for the bare walk). The display is left as it is.
+  const tonestaff::Refiner* CurrentRefiner() const { return refiner_.get(); }
+  // Rules of one's own (or none), kept whatever the standard.
+  void SetContextRules(const tonestaff::ContextRules* rules);
+  // The compiled-in rules of a standard, unless rules of one's own were set.
+  void FollowStandard(tonestaff::Standard standard);
+  void SetUserWords(std::shared_ptr<const tonestaff::UserWords> words);
+
   // Applied to the typed text before the Big5 filter on Enter; none by default.
   std::function<QString(const QString&)> InputFilter;
 
@@ -109,6 +120,11 @@ class TForm1 : public QWidget {
   const tonestaff::Tables* tables_ = nullptr;  // none loaded: an empty set
   std::unique_ptr<QtCanvas> canvas_;
   std::unique_ptr<tonestaff::SlotRuns> runs_;
+  const tonestaff::ContextRules* contextRules_ = nullptr;
+  bool ownRules_ = false;
+  std::shared_ptr<const tonestaff::UserWords> userWords_;
+  std::unique_ptr<tonestaff::Refiner> refiner_;
+  void RemakeRefiner();
   std::string inputText_;
 };
 

@@ -77,7 +77,7 @@ SoundRequest SlotSyllables(MainWindow& window, int first, int count) {
     offset = static_cast<std::size_t>(learner->Pages().Page()) * tonestaff::kSlotCount;
     if (*offset > line.size()) offset.reset();
   } else {
-    for (auto& c : ReadLine(form.CurrentTables(), form.InputText())) line.push_back(std::move(c.reading));
+    for (auto& c : ReadLine(form.CurrentTables(), form.InputText(), form.CurrentRefiner())) line.push_back(std::move(c.reading));
   }
   // Where the slots stand in the line: the first place where every slot
   // with a reading shows the line's character.

@@ -19,6 +19,7 @@
 #include "engine/text.h"
 #include "engine/zhuyin.h"
 #include "mcmain/mcmain.h"
+#include "mcmain/reading_choice.h"
 #include "mcmain/slot_drawing.h"
 
 namespace {
@@ -395,8 +396,10 @@ int RunWorksheetCommand(const QStringList& args) {
 
   std::vector<tonestaff::WorksheetRow> rows;
   try {
+    const auto refiner = ChoiceRefiner(tonestaff::EmbeddedTables(standard), standard);
     rows = tonestaff::LayoutWorksheet(tonestaff::EmbeddedTables(standard),
-                                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), spoken);
+                                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), spoken,
+                                      refiner.get());
   } catch (const tonestaff::EncodingError&) {
     return fail(QStringLiteral("%1: not valid UTF-8").arg(input == QLatin1String("-") ? QStringLiteral("standard input") : input), 1);
   } catch (const std::exception& e) {

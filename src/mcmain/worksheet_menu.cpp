@@ -65,7 +65,7 @@ class WorksheetCommands : public QObject {
       options.title = QFileInfo(name).fileName();
     }
     try {
-      return WorksheetDocument(tonestaff::LayoutWorksheet(window_.form().CurrentTables(), utf8), options);
+      return WorksheetDocument(tonestaff::LayoutWorksheet(window_.form().CurrentTables(), utf8, false, window_.form().CurrentRefiner()), options);
     } catch (const tonestaff::EncodingError&) {
       Error(QObject::tr("The file is not UTF-8 text."));
     } catch (const std::exception& e) {

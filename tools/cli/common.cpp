@@ -64,9 +64,7 @@ void AppendRefinerArgs(const Invocation& inv, std::vector<std::string>& args) {
   std::vector<std::string> options;
   if (const auto file = inv.Value("--words")) options.insert(options.end(), {"--words", std::filesystem::absolute(*file).string()});
   if (inv.Flag("--no-context")) options.emplace_back("--no-context");
-  if (const auto file = inv.Value("--context-rules")) {
-    options.insert(options.end(), {"--context-rules", std::filesystem::absolute(*file).string()});
-  }
+  if (inv.Value("--context-rules")) throw UsageError("--context-rules is for the verbs that print readings");
   args.insert(args.begin() + (args.empty() ? 0 : 1), options.begin(), options.end());
 }
 

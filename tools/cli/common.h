@@ -25,8 +25,7 @@ const Tables& TablesOf(const Invocation& inv);
 const Refiner* RefinerOf(const Invocation& inv);
 
 // The same choice passed on to the window program, right after its mode
-// option (args[0]): --words FILE (made absolute), --no-context,
-// --context-rules FILE.
+// option (args[0]): --words FILE (made absolute) and --no-context.
 void AppendRefinerArgs(const Invocation& inv, std::vector<std::string>& args);
 
 // The operands joined by single spaces, as one typed line.
