@@ -86,22 +86,26 @@ class TokenWriter : public SegmentSink {
 // besides its text. The run's whole text stays the context of every piece.
 class RefiningWriter : public SegmentSink {
  public:
-  RefiningWriter(const Tables& tables, std::string_view run, const Refiner& refiner, TokenWriter& out)
-      : tables_(tables), run_(run), refiner_(refiner), out_(out) {}
+  // `pending` is the annotator's buffer, empty, kept from run to run so that
+  // its room is made once.
+  RefiningWriter(const Tables& tables, std::string_view run, const Refiner& refiner, TokenWriter& out,
+                 std::vector<CharReading>& pending)
+      : tables_(tables), run_(run), refiner_(refiner), out_(out), pending_(pending) {}
   void BeginSlots() override { out_.BeginSlots(); }
   void ShowSingleRun(std::string_view text) override {
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
       const std::string_view ch = text.substr(i, 2);
-      pending_.push_back({Big5Text(ch), LookupReading(tables_, ch), {}, -1});
-      MaybeFlush();
+      // The character itself is in the reading; the stage reads the run's text.
+      pending_.push_back({{}, LookupReading(tables_, ch), {}, -1});
+      Pass();
     }
   }
   void ShowWordRun(const CizuRow& row) override {
     auto readings = ReadingsOfWord(row);
     for (std::size_t k = 0; k < readings.size(); ++k) {
-      pending_.push_back({readings[k].CurChar, std::move(readings[k]), row.Word, static_cast<int>(k)});
+      pending_.push_back({{}, std::move(readings[k]), row.Word, static_cast<int>(k)});
     }
-    MaybeFlush();
+    Pass();
   }
   void FinishSlots() override {
     Flush(pending_.size());
@@ -111,6 +115,22 @@ class RefiningWriter : public SegmentSink {
   static constexpr std::size_t kPiece = 4096;
   static constexpr std::size_t kMargin = 64;  // readings kept back for the next piece at least
   static constexpr std::size_t kClear = 4;    // characters after a piece end that no rule or word may start on
+  static constexpr std::size_t kTail = 16;    // how far after its character a rule or split may reach
+
+  // Most characters are nowhere near one the stage could change: their
+  // readings go straight on. Where one is near, readings wait until the
+  // text after them is clear again, and are refined together.
+  void Pass() {
+    const std::size_t end = first_ + pending_.size();
+    const std::size_t chars = run_.size() / 2;
+    for (; scanned_ < std::min(end + kClear, chars); ++scanned_) {
+      if (refiner_.MayChange(run_, scanned_)) last_ = scanned_;
+    }
+    if (last_ == kNone || last_ < first_) return Emit(pending_, pending_.size());
+    const std::size_t reach = std::max(kTail, refiner_.Words() ? refiner_.Words()->MaxLength() : 0);
+    if (last_ + reach <= end) return Flush(pending_.size());
+    MaybeFlush();
+  }
 
   // Refines every pending reading, but hands on only those before a place
   // where the whole line's refining would read the same: no word (the walk's,
@@ -126,7 +146,7 @@ class RefiningWriter : public SegmentSink {
       if (pending_[cut].positionInWord > 0 || scratch_[cut].positionInWord > 0) continue;
       bool clear = true;
       for (std::size_t i = cut; i < cut + kClear && clear; ++i) {
-        clear = !refiner_.Interesting(CharCode(run_.substr(2 * (first_ + i), 2)));
+        clear = !refiner_.MayChange(run_, first_ + i);
       }
       if (clear) break;
     }
@@ -148,9 +168,12 @@ class RefiningWriter : public SegmentSink {
   std::string_view run_;
   const Refiner& refiner_;
   TokenWriter& out_;
-  std::vector<CharReading> pending_;
+  std::vector<CharReading>& pending_;
   std::vector<CharReading> scratch_;
   std::size_t first_ = 0;  // the run's index of pending_[0]
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t scanned_ = 0;  // characters of the run looked at by MayChange
+  std::size_t last_ = kNone;  // the last of them the stage could change
 };
 
 }  // namespace
@@ -190,7 +213,8 @@ void LineAnnotator::AnnotateLine(std::string_view utf8, const Writer& write) {
   auto flush = [&] {
     if (run.empty()) return;
     if (refiner_ && refiner_->Touches(run)) {
-      RefiningWriter refining(tables_, run, *refiner_, tokens);
+      pending_.clear();
+      RefiningWriter refining(tables_, run, *refiner_, tokens, pending_);
       ProcessInput(tables_, run, refining);
     } else {
       ProcessInput(tables_, run, tokens);

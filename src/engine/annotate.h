@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/line_reading.h"
 #include "engine/lookup.h"
 #include "engine/tables.h"
 
@@ -59,6 +60,7 @@ class LineAnnotator {
   Spelling spelling_;
   bool spoken_;
   const Refiner* refiner_ = nullptr;
+  std::vector<CharReading> pending_;  // a run's readings waiting for the stage
   std::vector<std::uint16_t> bmp_;  // code point -> Big5 code, filled as met
 };
 

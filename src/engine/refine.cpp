@@ -144,6 +144,12 @@ ContextRules ContextRules::Parse(std::string_view utf8, Standard standard, std::
     }
     if (!mine) continue;
     rule->line = n;
+    const bool open = std::none_of(rule->conditions.begin(), rule->conditions.end(), [](const ContextCondition& c) {
+      // "word=-" (read alone) is no word to look for in the text.
+      return c.kind == ContextCondition::kWord && !c.negated &&
+             std::find(c.values.begin(), c.values.end(), std::string()) == c.values.end();
+    });
+    if (open) rules.open_->set(CharCode(rule->target));
     byTarget[CharCode(rule->target)].push_back(std::move(*rule));
   }
   for (auto& [code, group] : byTarget) {
@@ -162,8 +168,31 @@ std::span<const ContextRule> ContextRules::For(std::uint16_t code) const {
 }
 
 bool Refiner::Touches(std::string_view big5) const {
-  for (std::size_t i = 0; i + 1 < big5.size(); i += 2) {
-    if (Interesting(CharCode(big5.substr(i, 2)))) return true;
+  for (std::size_t i = 0; 2 * i + 1 < big5.size(); ++i) {
+    if (MayChange(big5, i)) return true;
+  }
+  return false;
+}
+
+bool Refiner::MayChange(std::string_view big5, std::size_t index) const {
+  if (2 * index + 2 > big5.size()) return false;
+  const std::string_view ch = big5.substr(2 * index, 2);
+  const std::uint16_t code = CharCode(ch);
+  if (words_ && words_->Starts(code)) return true;
+  if (!rules_ || !rules_->IsTarget(code)) return false;
+  if (rules_->IsOpen(code)) return true;
+  // Every rule names the walk's word: it can only hold where the text holds
+  // one of those words around the character.
+  for (const ContextRule& rule : rules_->For(code)) {
+    for (const ContextCondition& c : rule.conditions) {
+      if (c.kind != ContextCondition::kWord || c.negated) continue;
+      for (const std::string& word : c.values) {
+        for (std::size_t at = 0; at + 2 <= word.size(); at += 2) {
+          if (word.compare(at, 2, ch) != 0 || at > 2 * index) continue;
+          if (big5.substr(2 * index - at, word.size()) == word) return true;
+        }
+      }
+    }
   }
   return false;
 }
