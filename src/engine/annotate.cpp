@@ -95,6 +95,11 @@ class RefiningWriter : public SegmentSink {
   void ShowSingleRun(std::string_view text) override {
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
       const std::string_view ch = text.substr(i, 2);
+      if (Clear(1)) {
+        out_.Add(LookupReading(tables_, ch));
+        ++first_;
+        continue;
+      }
       // The character itself is in the reading; the stage reads the run's text.
       pending_.push_back({{}, LookupReading(tables_, ch), {}, -1});
       Pass();
@@ -102,6 +107,11 @@ class RefiningWriter : public SegmentSink {
   }
   void ShowWordRun(const CizuRow& row) override {
     auto readings = ReadingsOfWord(row);
+    if (Clear(readings.size())) {
+      for (auto& r : readings) out_.Add(std::move(r));
+      first_ += readings.size();
+      return;
+    }
     for (std::size_t k = 0; k < readings.size(); ++k) {
       pending_.push_back({{}, std::move(readings[k]), row.Word, static_cast<int>(k)});
     }
@@ -120,12 +130,21 @@ class RefiningWriter : public SegmentSink {
   // Most characters are nowhere near one the stage could change: their
   // readings go straight on. Where one is near, readings wait until the
   // text after them is clear again, and are refined together.
-  void Pass() {
-    const std::size_t end = first_ + pending_.size();
-    const std::size_t chars = run_.size() / 2;
-    for (; scanned_ < std::min(end + kClear, chars); ++scanned_) {
+  void ScanTo(std::size_t end) {
+    for (const std::size_t chars = run_.size() / 2; scanned_ < std::min(end + kClear, chars); ++scanned_) {
       if (refiner_.MayChange(run_, scanned_)) last_ = scanned_;
     }
+  }
+  // Whether the next `count` readings can go on as the walk made them: none
+  // wait, and nothing the stage could change is among or just after them.
+  bool Clear(std::size_t count) {
+    if (!pending_.empty()) return false;
+    ScanTo(first_ + count);
+    return last_ == kNone || last_ < first_;
+  }
+  void Pass() {
+    const std::size_t end = first_ + pending_.size();
+    ScanTo(end);
     if (last_ == kNone || last_ < first_) return Emit(pending_, pending_.size());
     const std::size_t reach = std::max(kTail, refiner_.Words() ? refiner_.Words()->MaxLength() : 0);
     if (last_ + reach <= end) return Flush(pending_.size());
@@ -212,7 +231,7 @@ void LineAnnotator::AnnotateLine(std::string_view utf8, const Writer& write) {
   run.reserve(utf8.size());
   auto flush = [&] {
     if (run.empty()) return;
-    if (refiner_ && refiner_->Touches(run)) {
+    if (refiner_) {
       pending_.clear();
       RefiningWriter refining(tables_, run, *refiner_, tokens, pending_);
       ProcessInput(tables_, run, refining);

@@ -144,12 +144,6 @@ ContextRules ContextRules::Parse(std::string_view utf8, Standard standard, std::
     }
     if (!mine) continue;
     rule->line = n;
-    const bool open = std::none_of(rule->conditions.begin(), rule->conditions.end(), [](const ContextCondition& c) {
-      // "word=-" (read alone) is no word to look for in the text.
-      return c.kind == ContextCondition::kWord && !c.negated &&
-             std::find(c.values.begin(), c.values.end(), std::string()) == c.values.end();
-    });
-    if (open) rules.open_->set(CharCode(rule->target));
     byTarget[CharCode(rule->target)].push_back(std::move(*rule));
   }
   for (auto& [code, group] : byTarget) {
@@ -180,19 +174,29 @@ bool Refiner::MayChange(std::string_view big5, std::size_t index) const {
   const std::uint16_t code = CharCode(ch);
   if (words_ && words_->Starts(code)) return true;
   if (!rules_ || !rules_->IsTarget(code)) return false;
-  if (rules_->IsOpen(code)) return true;
-  // Every rule names the walk's word: it can only hold where the text holds
-  // one of those words around the character.
-  for (const ContextRule& rule : rules_->For(code)) {
-    for (const ContextCondition& c : rule.conditions) {
-      if (c.kind != ContextCondition::kWord || c.negated) continue;
-      for (const std::string& word : c.values) {
-        for (std::size_t at = 0; at + 2 <= word.size(); at += 2) {
-          if (word.compare(at, 2, ch) != 0 || at > 2 * index) continue;
-          if (big5.substr(2 * index - at, word.size()) == word) return true;
+  // A rule could hold when the text around the character satisfies it: its
+  // conditions on the text before and after, and any word it names standing
+  // there. What the walk gives (its word, its reading) is not known yet.
+  const auto textHolds = [&](const ContextCondition& c) {
+    switch (c.kind) {
+      case ContextCondition::kNext:
+      case ContextCondition::kPrev: return Holds(c, big5, index, CharReading{});
+      case ContextCondition::kReading: return true;
+      case ContextCondition::kWord:
+        if (c.negated) return true;
+        for (const std::string& word : c.values) {
+          if (word.empty()) return true;  // read alone
+          for (std::size_t at = 0; at + 2 <= word.size(); at += 2) {
+            if (word.compare(at, 2, ch) != 0 || at > 2 * index) continue;
+            if (big5.substr(2 * index - at, word.size()) == word) return true;
+          }
         }
-      }
+        return false;
     }
+    return true;
+  };
+  for (const ContextRule& rule : rules_->For(code)) {
+    if (std::all_of(rule.conditions.begin(), rule.conditions.end(), textHolds)) return true;
   }
   return false;
 }

@@ -36,7 +36,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -78,14 +77,12 @@ class ContextRules {
   std::span<const ContextRule> For(std::uint16_t code) const;
   const std::vector<ContextRule>& All() const { return rules_; }
   bool IsTarget(std::uint16_t code) const { return code != 0 && (*first_)[code] != 0; }
-  // Whether some rule for the character asks for no word of the walk's.
-  bool IsOpen(std::uint16_t code) const { return open_->test(code); }
+
 
  private:
   std::vector<ContextRule> rules_;  // grouped by target, each group in file order
   // Per character code, 1 + the index of its first rule; 0 for none.
   std::shared_ptr<std::array<std::uint32_t, 65536>> first_ = std::make_shared<std::array<std::uint32_t, 65536>>();
-  std::shared_ptr<std::bitset<65536>> open_ = std::make_shared<std::bitset<65536>>();
 };
 
 // data/context.txt as compiled into the program.
@@ -103,8 +100,8 @@ class Refiner {
   // which this is false changes nothing.
   bool Touches(std::string_view big5) const;
   // Whether Apply could change anything at character `index` of Big5 text:
-  // a word of the user's starts there, or a rule of its character could hold
-  // (one that names the walk's word only where that word stands there).
+  // a word of the user's starts there, or the text around it satisfies a
+  // rule of its character as far as the text alone can tell.
   bool MayChange(std::string_view big5, std::size_t index) const;
 
   // Settles the walk's readings of `big5` (double-byte characters only):
