@@ -161,19 +161,9 @@ std::span<const ContextRule> ContextRules::For(std::uint16_t code) const {
   return std::span<const ContextRule>(rules_).subspan(first - 1, end - (first - 1));
 }
 
-bool Refiner::Touches(std::string_view big5) const {
-  for (std::size_t i = 0; 2 * i + 1 < big5.size(); ++i) {
-    if (MayChange(big5, i)) return true;
-  }
-  return false;
-}
-
-bool Refiner::MayChange(std::string_view big5, std::size_t index) const {
-  if (2 * index + 2 > big5.size()) return false;
+bool Refiner::RuleMayHold(std::string_view big5, std::size_t index) const {
   const std::string_view ch = big5.substr(2 * index, 2);
   const std::uint16_t code = CharCode(ch);
-  if (words_ && words_->Starts(code)) return true;
-  if (!rules_ || !rules_->IsTarget(code)) return false;
   // A rule could hold when the text around the character satisfies it: its
   // conditions on the text before and after, and any word it names standing
   // there. What the walk gives (its word, its reading) is not known yet.

@@ -96,13 +96,15 @@ class Refiner {
   Refiner(const Tables& tables, const ContextRules* rules, std::shared_ptr<const UserWords> words)
       : tables_(tables), rules_(rules), words_(std::move(words)) {}
 
-  // Whether any character of Big5 text could be changed: Apply on a text for
-  // which this is false changes nothing.
-  bool Touches(std::string_view big5) const;
   // Whether Apply could change anything at character `index` of Big5 text:
   // a word of the user's starts there, or the text around it satisfies a
   // rule of its character as far as the text alone can tell.
-  bool MayChange(std::string_view big5, std::size_t index) const;
+  bool MayChange(std::string_view big5, std::size_t index) const {
+    if (2 * index + 2 > big5.size()) return false;
+    const std::uint16_t code = CharCode(big5.substr(2 * index, 2));
+    if (words_ && words_->Starts(code)) return true;
+    return rules_ && rules_->IsTarget(code) && RuleMayHold(big5, index);
+  }
 
   // Settles the walk's readings of `big5` (double-byte characters only):
   // line[k] is the reading of character first + k. Characters outside the
@@ -112,6 +114,7 @@ class Refiner {
   const UserWords* Words() const { return words_.get(); }
 
  private:
+  bool RuleMayHold(std::string_view big5, std::size_t index) const;
   bool Holds(const ContextCondition& c, std::string_view big5, std::size_t at, const CharReading& r) const;
   // Reads the two halves of the walk's word at [at, at + 2) again.
   void Split(std::string_view big5, std::span<CharReading> line, std::size_t first, std::size_t k,
