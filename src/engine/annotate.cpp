@@ -125,7 +125,19 @@ class RefiningWriter : public SegmentSink {
   static constexpr std::size_t kPiece = 4096;
   static constexpr std::size_t kMargin = 64;  // readings kept back for the next piece at least
   static constexpr std::size_t kClear = 4;    // characters after a piece end that no rule or word may start on
-  static constexpr std::size_t kTail = 16;    // how far after its character a rule or split may reach
+
+  // Whether what the stage could do at the last place it could change stays
+  // within the readings kept: a word of the user's ends before `end`, and a
+  // split there has the two segments after its word to read its right half
+  // with (a segment starts after the one right after the word).
+  bool TailClear(std::size_t end) const {
+    const std::size_t words = refiner_.Words() ? refiner_.Words()->MaxLength() : 0;
+    if (last_ + std::max<std::size_t>(words, 3) > end) return false;
+    for (std::size_t i = last_ + 3; i < end; ++i) {
+      if (pending_[i - first_].positionInWord <= 0) return true;
+    }
+    return false;
+  }
 
   // Most characters are nowhere near one the stage could change: their
   // readings go straight on. Where one is near, readings wait until the
@@ -146,8 +158,7 @@ class RefiningWriter : public SegmentSink {
     const std::size_t end = first_ + pending_.size();
     ScanTo(end);
     if (last_ == kNone || last_ < first_) return Emit(pending_, pending_.size());
-    const std::size_t reach = std::max(kTail, refiner_.Words() ? refiner_.Words()->MaxLength() : 0);
-    if (last_ + reach <= end) return Flush(pending_.size());
+    if (TailClear(end)) return Flush(pending_.size());
     MaybeFlush();
   }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "engine/cp950.h"
 #include "engine/unicode.h"
@@ -36,11 +37,15 @@ std::vector<std::string_view> Fields(std::string_view line) {
 // Double-byte Big5 of a UTF-8 text, or nothing when a character has none.
 std::optional<std::string> ToBig5(std::string_view utf8) {
   if (utf8.empty() || !IsValidUtf8(utf8)) return std::nullopt;
+  // Rules name the same few hundred characters again and again.
+  thread_local std::unordered_map<char32_t, std::optional<std::string>> known;
   std::string big5;
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const auto form = CodePointToCp950(NextCodePoint(utf8, pos));
-    if (!form || form->size() != 2) return std::nullopt;
-    big5 += *form;
+    const char32_t cp = NextCodePoint(utf8, pos);
+    auto it = known.find(cp);
+    if (it == known.end()) it = known.emplace(cp, CodePointToCp950(cp)).first;
+    if (!it->second || it->second->size() != 2) return std::nullopt;
+    big5 += *it->second;
   }
   return big5;
 }
@@ -103,8 +108,21 @@ std::optional<ContextRule> ParseRule(std::string_view line, Standard standard, b
         cond.values.push_back(*big5);
       }
     }
+    if (cond.kind == ContextCondition::kNext || cond.kind == ContextCondition::kPrev) {
+      for (const std::string& v : cond.values) {
+        if (v.empty()) cond.atEnd = true;
+        else cond.edges.push_back(CharCode(cond.kind == ContextCondition::kNext ? std::string_view(v).substr(0, 2)
+                                                                               : std::string_view(v).substr(v.size() - 2)));
+      }
+      std::sort(cond.edges.begin(), cond.edges.end());
+    }
     rule.conditions.push_back(std::move(cond));
   }
+  // The text's conditions first: they turn most places down at one look.
+  std::stable_sort(rule.conditions.begin(), rule.conditions.end(), [](const ContextCondition& a, const ContextCondition& b) {
+    const auto rank = [](const ContextCondition& c) { return c.kind == ContextCondition::kNext || c.kind == ContextCondition::kPrev ? 0 : 1; };
+    return rank(a) < rank(b);
+  });
   const std::string_view result = fields.back();
   if (result == "keep") {
     rule.result = ContextRule::kKeep;
@@ -161,6 +179,18 @@ std::span<const ContextRule> ContextRules::For(std::uint16_t code) const {
   return std::span<const ContextRule>(rules_).subspan(first - 1, end - (first - 1));
 }
 
+Refiner::Refiner(const Tables& tables, const ContextRules* rules, std::shared_ptr<const UserWords> words)
+    : tables_(tables), rules_(rules), words_(std::move(words)) {
+  if (rules_) {
+    for (const ContextRule& rule : rules_->All()) candidates_.set(CharCode(rule.target));
+  }
+  if (words_) {
+    for (std::size_t code = 0; code < candidates_.size(); ++code) {
+      if (words_->Starts(static_cast<std::uint16_t>(code))) candidates_.set(code);
+    }
+  }
+}
+
 bool Refiner::RuleMayHold(std::string_view big5, std::size_t index) const {
   const std::string_view ch = big5.substr(2 * index, 2);
   const std::uint16_t code = CharCode(ch);
@@ -194,6 +224,14 @@ bool Refiner::RuleMayHold(std::string_view big5, std::size_t index) const {
 bool Refiner::Holds(const ContextCondition& c, std::string_view big5, std::size_t at,
                     const CharReading& r) const {
   bool any = false;
+  if (c.kind == ContextCondition::kNext || c.kind == ContextCondition::kPrev) {
+    // One look at the character beside the target turns most texts down.
+    const bool next = c.kind == ContextCondition::kNext;
+    const bool end = next ? 2 * at + 4 > big5.size() : at == 0;
+    const bool edge = !end && std::binary_search(c.edges.begin(), c.edges.end(),
+                                                 CharCode(big5.substr(next ? 2 * at + 2 : 2 * at - 2, 2)));
+    if (!edge) return (end && c.atEnd) != c.negated;
+  }
   for (const std::string& v : c.values) {
     switch (c.kind) {
       // An empty value stands for the end of the text on that side.

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -55,6 +56,11 @@ struct ContextCondition {
   enum Kind { kNext, kPrev, kWord, kReading } kind = kNext;
   bool negated = false;
   std::vector<std::string> values;  // Big5, or syllables for kReading ("hai2")
+  // For kNext and kPrev: the character of each value next to the target, sorted,
+  // so that most texts are turned down at one look; and whether a value is
+  // the end of the text.
+  std::vector<std::uint16_t> edges;
+  bool atEnd = false;
 };
 
 struct ContextRule {
@@ -93,8 +99,7 @@ const ContextRules& EmbeddedContextRules(Standard standard);
 class Refiner {
  public:
   // Either may be null: no rules, or no words of the user's.
-  Refiner(const Tables& tables, const ContextRules* rules, std::shared_ptr<const UserWords> words)
-      : tables_(tables), rules_(rules), words_(std::move(words)) {}
+  Refiner(const Tables& tables, const ContextRules* rules, std::shared_ptr<const UserWords> words);
 
   // Whether Apply could change anything at character `index` of Big5 text:
   // a word of the user's starts there, or the text around it satisfies a
@@ -102,8 +107,8 @@ class Refiner {
   bool MayChange(std::string_view big5, std::size_t index) const {
     if (2 * index + 2 > big5.size()) return false;
     const std::uint16_t code = CharCode(big5.substr(2 * index, 2));
-    if (words_ && words_->Starts(code)) return true;
-    return rules_ && rules_->IsTarget(code) && RuleMayHold(big5, index);
+    if (!candidates_.test(code)) return false;
+    return (words_ && words_->Starts(code)) || RuleMayHold(big5, index);
   }
 
   // Settles the walk's readings of `big5` (double-byte characters only):
@@ -123,6 +128,7 @@ class Refiner {
   const Tables& tables_;
   const ContextRules* rules_;
   std::shared_ptr<const UserWords> words_;
+  std::bitset<65536> candidates_;  // rule targets and the first characters of the user's words
 };
 
 // A display pass over a typed line: the walk, the stage, then the first six
