@@ -88,9 +88,10 @@ class RefiningWriter : public SegmentSink {
  public:
   // `pending` is the annotator's buffer, empty, kept from run to run so that
   // its room is made once.
+  // The run was looked at up to its first place the stage could change, `first`.
   RefiningWriter(const Tables& tables, std::string_view run, const Refiner& refiner, TokenWriter& out,
-                 std::vector<CharReading>& pending)
-      : tables_(tables), run_(run), refiner_(refiner), out_(out), pending_(pending) {}
+                 std::vector<CharReading>& pending, std::size_t first)
+      : tables_(tables), run_(run), refiner_(refiner), out_(out), pending_(pending), scanned_(first + 1), last_(first) {}
   void BeginSlots() override { out_.BeginSlots(); }
   void ShowSingleRun(std::string_view text) override {
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
@@ -152,12 +153,12 @@ class RefiningWriter : public SegmentSink {
   bool Clear(std::size_t count) {
     if (!pending_.empty()) return false;
     ScanTo(first_ + count);
-    return last_ == kNone || last_ < first_;
+    return last_ < first_;
   }
   void Pass() {
     const std::size_t end = first_ + pending_.size();
     ScanTo(end);
-    if (last_ == kNone || last_ < first_) return Emit(pending_, pending_.size());
+    if (last_ < first_) return Emit(pending_, pending_.size());
     if (TailClear(end)) return Flush(pending_.size());
     MaybeFlush();
   }
@@ -201,9 +202,8 @@ class RefiningWriter : public SegmentSink {
   std::vector<CharReading>& pending_;
   std::vector<CharReading> scratch_;
   std::size_t first_ = 0;  // the run's index of pending_[0]
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::size_t scanned_ = 0;  // characters of the run looked at by MayChange
-  std::size_t last_ = kNone;  // the last of them the stage could change
+  std::size_t scanned_;  // characters of the run looked at by MayChange
+  std::size_t last_;     // the last of them the stage could change
 };
 
 }  // namespace
@@ -242,9 +242,15 @@ void LineAnnotator::AnnotateLine(std::string_view utf8, const Writer& write) {
   run.reserve(utf8.size());
   auto flush = [&] {
     if (run.empty()) return;
-    if (refiner_) {
+    // A run the stage could change nowhere is walked as without it.
+    std::size_t change = 0;
+    const std::size_t chars = run.size() / 2;
+    if (refiner_ && refiner_->Active()) {
+      while (change < chars && !refiner_->MayChange(run, change)) ++change;
+    }
+    if (refiner_ && change < chars) {
       pending_.clear();
-      RefiningWriter refining(tables_, run, *refiner_, tokens, pending_);
+      RefiningWriter refining(tables_, run, *refiner_, tokens, pending_, change);
       ProcessInput(tables_, run, refining);
     } else {
       ProcessInput(tables_, run, tokens);

@@ -189,6 +189,7 @@ Refiner::Refiner(const Tables& tables, const ContextRules* rules, std::shared_pt
       if (words_->Starts(static_cast<std::uint16_t>(code))) candidates_.set(code);
     }
   }
+  active_ = candidates_.any();
 }
 
 bool Refiner::RuleMayHold(std::string_view big5, std::size_t index) const {

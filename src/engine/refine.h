@@ -117,6 +117,8 @@ class Refiner {
   void Apply(std::string_view big5, std::span<CharReading> line, std::size_t first = 0) const;
 
   const UserWords* Words() const { return words_.get(); }
+  // Whether there is anything to apply: rules, or words of the user's.
+  bool Active() const { return active_; }
 
  private:
   bool RuleMayHold(std::string_view big5, std::size_t index) const;
@@ -129,6 +131,7 @@ class Refiner {
   const ContextRules* rules_;
   std::shared_ptr<const UserWords> words_;
   std::bitset<65536> candidates_;  // rule targets and the first characters of the user's words
+  bool active_ = false;
 };
 
 // A display pass over a typed line: the walk, the stage, then the first six
