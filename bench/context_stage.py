@@ -5,6 +5,8 @@
 # --no-context and, when given, with an older binary, run in turn so that a
 # busy machine weighs on each alike. Prints min / median / max per variant.
 #   bench/context_stage.py --cli build/tools/tonestaff-cli [--old OLD-CLI] --input FILE [--copies 3] [--runs 9]
+# On a busy machine CPU times scatter; --instructions counts the instructions
+# each variant runs (valgrind's callgrind, once each), which load does not move.
 import argparse
 import os
 import statistics
@@ -28,6 +30,7 @@ def main():
     ap.add_argument('--input', required=True, help='UTF-8 text, one line per sentence (first tab field used)')
     ap.add_argument('--copies', type=int, default=3)
     ap.add_argument('--runs', type=int, default=9)
+    ap.add_argument('--instructions', action='store_true')
     args = ap.parse_args()
     lines = [l.split('\t')[0] for l in open(args.input, encoding='utf-8').read().splitlines()]
     with tempfile.NamedTemporaryFile('w', encoding='utf-8', suffix='.txt', delete=False) as f:
@@ -36,6 +39,18 @@ def main():
     variants = [('with the stage', [args.cli, 'annotate']), ('--no-context', [args.cli, 'annotate', '--no-context'])]
     if args.old:
         variants.insert(0, ('old binary', [args.old, 'annotate']))
+    if args.instructions:
+        counts = {}
+        for name, cmd in variants:
+            with open(data, 'rb') as stdin:
+                out = subprocess.run(['valgrind', '--tool=callgrind', '--callgrind-out-file=/dev/null'] + cmd,
+                                     stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+            counts[name] = int(out.split('Collected :')[1].split()[0])
+        base = counts[variants[0][0]]
+        for name, _ in variants:
+            print(f'{name:16s} {counts[name]:>14,d} instructions   {100 * (counts[name] / base - 1):+5.1f} % against {variants[0][0]}')
+        os.unlink(data)
+        return
     times = {name: [] for name, _ in variants}
     try:
         for _ in range(args.runs):

@@ -243,9 +243,10 @@ void LineAnnotator::AnnotateLine(std::string_view utf8, const Writer& write) {
   auto flush = [&] {
     if (run.empty()) return;
     // A run the stage could change nowhere is walked as without it.
-    std::size_t change = 0;
     const std::size_t chars = run.size() / 2;
+    std::size_t change = chars;
     if (refiner_ && refiner_->Active()) {
+      change = 0;
       while (change < chars && !refiner_->MayChange(run, change)) ++change;
     }
     if (refiner_ && change < chars) {
