@@ -24,6 +24,8 @@ packages=(
   libopencc-dev libopencc-data rime-data-bopomofo qt6-tools-dev qt6-l10n-tools xvfb xdotool xauth xclip
   # the learner's voice: JSON voice files, the corpus script (espeak-ng, Praat)
   nlohmann-json3-dev espeak-ng python3
+  # bench/context_stage.py --instructions counts instructions with callgrind
+  valgrind
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator
