@@ -125,7 +125,9 @@ class RefiningWriter : public SegmentSink {
  private:
   static constexpr std::size_t kPiece = 4096;
   static constexpr std::size_t kMargin = 64;  // readings kept back for the next piece at least
-  static constexpr std::size_t kClear = 4;    // characters after a piece end that no rule or word may start on
+  // Characters after a piece end where nothing the stage could change may
+  // stand: a split of a word starting there reads the segment before it.
+  static constexpr std::size_t kClear = 2;
 
   // Whether what the stage could do at the last place it could change stays
   // within the readings kept: a word of the user's ends before `end`, and a
