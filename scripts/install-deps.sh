@@ -34,6 +34,8 @@ packages=(
   sqlite3
   # the judge's training script and the real-voice scorers (MP3 through sox)
   python3-numpy sox libsox-fmt-mp3
+  # bench/context_stage.py --instructions counts instructions with callgrind
+  valgrind
 )
 if [[ "${TONESTAFF_DICTGEN:-0}" == 1 ]]; then
   # sources of the dictionary generator

@@ -9,10 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/line_reading.h"
 #include "engine/lookup.h"
 #include "engine/tables.h"
 
 namespace tonestaff {
+
+class Refiner;
 
 // How a reading is written: pinyin and tone digit ("hang2", "nv3", 5 for the
 // neutral tone), pinyin with tone marks ("háng", "nǚ"), or Zhuyin ("ㄏㄤˊ").
@@ -32,6 +35,9 @@ class LineAnnotator {
       : tables_(tables), spelling_(spelling), spoken_(spoken) {}
   LineAnnotator(const Tables& tables, bool marks, bool spoken = false)
       : LineAnnotator(tables, marks ? Spelling::kMarks : Spelling::kDigits, spoken) {}
+
+  // The stage after the walk (user's words, context rules); none by default.
+  void SetRefiner(const Refiner* refiner) { refiner_ = refiner; }
 
   // Receives the tokens of a line in pieces, in order.
   using Writer = std::function<void(std::string_view)>;
@@ -53,6 +59,8 @@ class LineAnnotator {
   const Tables& tables_;
   Spelling spelling_;
   bool spoken_;
+  const Refiner* refiner_ = nullptr;
+  std::vector<CharReading> pending_;  // a run's readings waiting for the stage
   std::vector<std::uint16_t> bmp_;  // code point -> Big5 code, filled as met
 };
 

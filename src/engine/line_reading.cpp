@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/line_reading.h"
 
+#include "engine/refine.h"
+
 namespace tonestaff {
 
 namespace {
@@ -50,7 +52,7 @@ void TeeSink::FinishSlots() {
   second_.FinishSlots();
 }
 
-std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text, SegmentSink* display) {
+std::vector<CharReading> WalkLine(const Tables& tables, std::string_view text, SegmentSink* display) {
   LineCollector collector(tables);
   if (display) {
     // The collector goes first: when a malformed table number stops the walk,
@@ -61,6 +63,12 @@ std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text, S
     ProcessInput(tables, text, collector);
   }
   return collector.Take();
+}
+
+std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text, const Refiner* refiner) {
+  std::vector<CharReading> line = WalkLine(tables, text);
+  if (refiner) refiner->Apply(text, line);
+  return line;
 }
 
 }  // namespace tonestaff

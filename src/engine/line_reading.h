@@ -20,14 +20,21 @@ struct CharReading {
   int positionInWord = -1;  // 0-based place of ch in word, -1 for a default reading
 };
 
-// `text` holds double-byte characters only (KeepDoubleByte). One reading per
-// character, in order. Throws ConvertError on a malformed table number.
+class Refiner;
+
+// The walk's readings alone: `text` holds double-byte characters only
+// (KeepDoubleByte). One reading per character, in order. Throws ConvertError
+// on a malformed table number.
 //
 // With `display`, the same walk also drives that sink (the window's six
 // slots), segment for segment as ProcessInput would: a typed line is walked
-// once for what the window shows and for everything else. Stages that refine
-// the readings belong after the walk, on the returned vector.
-std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text, SegmentSink* display = nullptr);
+// once for what the window shows and for everything else.
+std::vector<CharReading> WalkLine(const Tables& tables, std::string_view text, SegmentSink* display = nullptr);
+
+// The readings of a line as everything that shows or uses them takes them:
+// the walk, then the refining stage (the user's words and context rules)
+// when `refiner` is given.
+std::vector<CharReading> ReadLine(const Tables& tables, std::string_view text, const Refiner* refiner = nullptr);
 
 // Forwards every segment of a walk to two sinks, `first` before `second`.
 class TeeSink : public SegmentSink {

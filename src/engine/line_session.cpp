@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/line_session.h"
 
+#include "engine/refine.h"
+
 #include <algorithm>
 
 #include "engine/spoken.h"
@@ -39,7 +41,8 @@ void LineSession::Read(SegmentSink* display) {
   spoken_.clear();
   // The walk, then whatever refines its readings, then the tones said: every
   // way the session reads a line passes here.
-  line_ = ReadLine(*tables_, text_, display);
+  line_ = WalkLine(*tables_, text_, display);
+  if (refiner_) refiner_->Apply(text_, line_);
   std::vector<ReadingResult> readings;
   readings.reserve(line_.size());
   for (const CharReading& c : line_) readings.push_back(c.reading);

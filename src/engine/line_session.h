@@ -59,6 +59,12 @@ class LineSession {
   // them) and shows its first page. `display`, when given, sees the same walk
   // (the window's slots). Throws ConvertError on a malformed table number;
   // the session then holds an empty line.
+  // A refiner reads every line after the walk (the user's words, context
+  // rules); nothing is read again until the next SetLine or SetTables. The
+  // refiner must outlive the session or be replaced. With one, `display`
+  // sees the bare walk: the window then draws the refined page itself.
+  void SetRefiner(const Refiner* refiner) { refiner_ = refiner; }
+  const Refiner* refiner() const { return refiner_; }
   void SetLine(std::string_view big5, SegmentSink* display = nullptr);
   // Reads the line again with other tables (another reading standard); the
   // page stays, clamped to the new line.
@@ -101,6 +107,7 @@ class LineSession {
   bool Said(std::size_t i) const;
 
   const Tables* tables_;
+  const Refiner* refiner_ = nullptr;
   std::string text_;
   std::vector<CharReading> line_;
   std::vector<ReadingResult> spoken_;  // line_'s readings with the tones said (WithSpokenTones)

@@ -57,7 +57,7 @@ void BreakIntoRows(std::vector<WorksheetCell>& cells, std::size_t number, std::s
 }  // namespace
 
 std::vector<WorksheetRow> LayoutWorksheetLine(const Tables& tables, std::string_view line, std::size_t number,
-                                              std::size_t slotsPerRow, bool spoken) {
+                                              std::size_t slotsPerRow, bool spoken, const Refiner* refiner) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::vector<WorksheetCell> cells;
   std::vector<std::size_t> doubleByteCells;  // cell index of each double-byte character
@@ -98,7 +98,7 @@ std::vector<WorksheetRow> LayoutWorksheetLine(const Tables& tables, std::string_
   }
   endLatin();
 
-  std::vector<CharReading> read = ReadLine(tables, big5);
+  std::vector<CharReading> read = ReadLine(tables, big5, refiner);
   std::vector<ReadingResult> readings;
   readings.reserve(read.size());
   for (auto& r : read) readings.push_back(r.reading);
@@ -118,7 +118,7 @@ std::vector<WorksheetRow> LayoutWorksheetLine(const Tables& tables, std::string_
 
 void ForEachWorksheetRow(std::istream& in, const Tables& tables, std::size_t slotsPerRow, bool spoken,
                          const std::function<void(WorksheetRow&&)>& row,
-                         const std::function<void(std::size_t line)>& badLine) {
+                         const std::function<void(std::size_t line)>& badLine, const Refiner* refiner) {
   std::string piece, carry;
   std::size_t number = 0;
   bool lineGoesOn = false;  // the last piece was cut from a longer line
@@ -164,7 +164,7 @@ void ForEachWorksheetRow(std::istream& in, const Tables& tables, std::size_t slo
       if (!lineBad) badLine(number);
       lineBad = true;
     } else if (!lineBad) {
-      for (auto& r : LayoutWorksheetLine(tables, piece, number, slotsPerRow, spoken)) row(std::move(r));
+      for (auto& r : LayoutWorksheetLine(tables, piece, number, slotsPerRow, spoken, refiner)) row(std::move(r));
     }
     lineGoesOn = !ended && !eof;
     if (eof) break;

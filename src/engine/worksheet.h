@@ -43,8 +43,12 @@ struct WorksheetRow {
 // only separate. With `spoken`, the tones are those said aloud
 // (SpokenTones). A row ends before a cell that starts a word; only a word
 // longer than a row is cut. The line must be valid UTF-8.
+// With `refiner`, the readings go through the stage after the walk (the
+// user's words, context rules).
+class Refiner;
 std::vector<WorksheetRow> LayoutWorksheetLine(const Tables& tables, std::string_view line, std::size_t number,
-                                              std::size_t slotsPerRow, bool spoken = false);
+                                              std::size_t slotsPerRow, bool spoken = false,
+                                              const Refiner* refiner = nullptr);
 
 // Reads `in` a line at a time and hands each line's rows to `row`, so a
 // text of any size needs memory for one line only. A line that is not
@@ -55,7 +59,7 @@ std::vector<WorksheetRow> LayoutWorksheetLine(const Tables& tables, std::string_
 constexpr std::size_t kLongestWorksheetLine = 1 << 16;
 void ForEachWorksheetRow(std::istream& in, const Tables& tables, std::size_t slotsPerRow, bool spoken,
                          const std::function<void(WorksheetRow&&)>& row,
-                         const std::function<void(std::size_t line)>& badLine);
+                         const std::function<void(std::size_t line)>& badLine, const Refiner* refiner = nullptr);
 
 // Pages of rowsPerPage rows (at least one page, even for no rows).
 std::size_t WorksheetPageCount(std::size_t rows, std::size_t rowsPerPage);

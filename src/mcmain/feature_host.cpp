@@ -62,6 +62,17 @@ void FeatureHost::setTables(TForm1::TableSource tables) {
   session_.SetTables(form_.CurrentTables());
 }
 
+void FeatureHost::setReadingStandard(tonestaff::Standard standard) {
+  form_.SetTableSource([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
+  form_.FollowStandard(standard);
+  session_.SetTables(form_.CurrentTables());
+}
+
+void FeatureHost::setUserWords(std::shared_ptr<const tonestaff::UserWords> words) {
+  form_.SetUserWords(std::move(words));
+  session_.SetTables(form_.CurrentTables());
+}
+
 tonestaff::StripOptions FeatureHost::stripOptions() const { return form_.Display().painter().Options(); }
 
 void FeatureHost::setStripOptions(const tonestaff::StripOptions& options) {

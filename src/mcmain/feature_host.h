@@ -28,6 +28,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QObject>
@@ -38,6 +39,7 @@
 #include "engine/display.h"
 #include "engine/judge.h"
 #include "engine/line_session.h"
+#include "engine/user_words.h"
 #include "mcmain/mcmain.h"
 
 class MainWindow;
@@ -73,6 +75,11 @@ class FeatureHost : public QObject {
   // Other tables (another reading standard): the session reads its line
   // again; nothing is drawn.
   void setTables(TForm1::TableSource tables);
+  // Another reading standard: its tables and its context rules; the session
+  // reads its line again (nothing is drawn).
+  void setReadingStandard(tonestaff::Standard standard);
+  // The user's word list; the session reads its line again (nothing is drawn).
+  void setUserWords(std::shared_ptr<const tonestaff::UserWords> words);
   tonestaff::StripOptions stripOptions() const;
   void setStripOptions(const tonestaff::StripOptions& options);
   // Applied to the typed text before the Big5 filter on Enter.

@@ -33,6 +33,8 @@
 #include "mcmain/feature_host.h"
 #include "mcmain/keys_help.h"
 #include "mcmain/settings.h"
+#include "mcmain/reading_choice.h"
+#include "mcmain/reading_correction.h"
 
 namespace {
 
@@ -122,11 +124,15 @@ Learner::Learner(FeatureHost& host) : QObject(&host), host_(host) {
     if (settings.value(QStringLiteral("standard")).toString() == QStringLiteral("cn")) {
       standard_ = tonestaff::Standard::Mainland;
       const tonestaff::Standard standard = standard_;
-      host_.setTables([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
+      host_.setReadingStandard(standard);
       host_.showStartupText();
     }
   }
   historyPos_ = static_cast<int>(history_.size());
+  correction_ = new ReadingCorrection(host_, [this] { Reread(); });
+  // Only the window started for a person reads their list; pictures and
+  // worksheets made for the command line read the list they are given.
+  if (host_.keepsState() && ProcessReadingChoice().userList) correction_->Reload();
 
   host_.setInputFilter([this](const QString& typed) { return view_.s2t ? ConvertS2T(typed) : typed; });
   connect(&host_, &FeatureHost::lineEntered, this, &Learner::OnLineEntered);
@@ -305,11 +311,16 @@ void Learner::Redraw() {
   host_.showPage(host_.session().Page(), view_.spokenTones);
 }
 
+void Learner::Reread() {
+  // The host read the line again with the new words; its page is drawn anew.
+  Redraw();
+}
+
 void Learner::SetStandard(tonestaff::Standard standard) {
   if (standard == standard_) return;
   standard_ = standard;
   // The session reads the line shown again and keeps its page.
-  host_.setTables([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
+  host_.setReadingStandard(standard);
   Redraw();
   if (const QString problem = SaveSetting(QStringLiteral("standard"), QString::fromLatin1(tonestaff::StandardName(standard).data()));
       !problem.isEmpty()) {
@@ -379,7 +390,25 @@ bool Learner::eventFilter(QObject* watched, QEvent* event) {
       pos = menu.pos();
       global = menu.globalPos();
     }
-    const QString text = PopupText(host_.slotAt(watched, pos));
+    const int slot = host_.slotAt(watched, pos);
+    const QString text = PopupText(slot);
+    if (event->type() == QEvent::ContextMenu && !text.isEmpty()) {
+      // The menu shows what the hover shows and offers the correction.
+      const tonestaff::LineSession& session = host_.session();
+      const std::size_t at = session.PageStart() + static_cast<std::size_t>(slot);
+      const auto& line = session.Line();
+      std::size_t begin = at, end = at + 1;
+      if (line[at].positionInWord >= 0) {
+        begin = at - std::min<std::size_t>(at, static_cast<std::size_t>(line[at].positionInWord));
+        end = std::min(line.size(), begin + line[at].word.size() / 2);
+      }
+      QToolTip::hideText();
+      correction_->ShowMenu(global, text, std::vector<tonestaff::CharReading>(line.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                                              line.begin() + static_cast<std::ptrdiff_t>(end)),
+                            at - begin);
+      Log(QStringLiteral("popup"), text);
+      return true;
+    }
     if (text.isEmpty()) {
       QToolTip::hideText();
     } else {

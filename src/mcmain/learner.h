@@ -48,6 +48,8 @@ QString ConvertS2T(const QString& text);
 // The strip options of `view`.
 tonestaff::StripOptions StripOptionsOf(const LearnerView& view);
 
+class ReadingCorrection;
+
 class Learner : public QObject {
   Q_OBJECT
 
@@ -72,6 +74,8 @@ class Learner : public QObject {
   void ShowPage(int page);
   void Redraw();
   void SetStandard(tonestaff::Standard standard);
+  // Reads the shown line again (new words of the user's), on the same page.
+  void Reread();
   void RecallHistory(int step);
   void UpdateStatus();
   void ShowKeys();
@@ -88,6 +92,10 @@ class Learner : public QObject {
   int historyPos_ = 0;
   QString draft_;  // the unfinished line while history is shown
   QAction* copyAction_ = nullptr;
+  ReadingCorrection* correction_ = nullptr;
+
+ public:
+  ReadingCorrection* Correction() const { return correction_; }
 };
 
 // One call from the main window: menus, keys and the status line.

@@ -9,6 +9,7 @@
 // TEXT...` saves the whole window with the recording judged against TEXT.
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 #include <QApplication>
 #include <QEvent>
@@ -20,6 +21,7 @@
 #include "mcmain/learner.h"
 #include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
+#include "mcmain/reading_choice.h"
 #include "mcmain/record_feature.h"
 #include "mcmain/settings.h"
 #include "mcmain/worksheet_document.h"
@@ -36,6 +38,7 @@ int RenderFormPicture(const JudgedPicture& picture) {
   auto prepare = [&](TForm1& form) {
     if (standard != tonestaff::Standard::Taiwan) {
       form.SetTableSource([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); });
+      form.FollowStandard(standard);
     }
     form.Display().painter().SetOptions({picture.zhuyin, false});
     if (picture.s2t) form.InputFilter = [](const QString& typed) { return ConvertS2T(typed); };
@@ -68,6 +71,25 @@ int main(int argc, char** argv) {
   const bool render = argc >= 2 && std::string_view(argv[1]) == "--render";
   const bool worksheet = argc >= 2 && std::string_view(argv[1]) == "--worksheet";
   const bool judged = argc >= 2 && std::string_view(argv[1]) == "--render-judged";
+  // The command line's choice of words and rules comes right after the mode
+  // option; it is taken out so that the rest reads as before.
+  std::vector<char*> kept(argv, argv + argc);
+  if (render || worksheet || judged) {
+    QStringList options;
+    for (int i = 1; i < argc; ++i) options << QString::fromUtf8(argv[i]);
+    const qsizetype before = options.size();
+    QString problem;
+    if (!TakeReadingOptions(options, &problem)) {
+      std::cerr << "tonestaff: " << problem.toStdString() << '\n';
+      return 2;
+    }
+    kept.erase(kept.begin() + 2, kept.begin() + 2 + (before - options.size()));
+    argc = static_cast<int>(kept.size());
+    kept.push_back(nullptr);
+    argv = kept.data();
+  } else {
+    ProcessReadingChoice().userList = true;
+  }
   if (render || worksheet || judged) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Offscreen, Qt's warnings about the missing desktop session are noise;

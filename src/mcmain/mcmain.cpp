@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mcmain/mcmain.h"
 
+#include "mcmain/reading_choice.h"
+
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -177,6 +179,10 @@ TForm1::TForm1(TableSource tables, QWidget* parent)
   canvas_->setZhuyinFont(StripZhuyinFont());
   tables_ = &NoTables();
   runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
+  contextRules_ = &tonestaff::EmbeddedContextRules(tonestaff::Standard::Taiwan);
+  // What the process was asked for: the command line's --words and --no-context.
+  userWords_ = ProcessReadingChoice().words;
+  if (!ProcessReadingChoice().context) SetContextRules(nullptr);
   Guarded([this] { FormCreate(); });
 }
 
@@ -274,6 +280,7 @@ void TForm1::CreateControls() {
 
 void TForm1::FormCreate() {
   tables_ = &tableSource_();
+  RemakeRefiner();
   runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
   runs_->ShowStartupText(tonestaff::kStartupText);
 }
@@ -284,8 +291,36 @@ void TForm1::SetTableSource(TableSource tables) {
   const tonestaff::StripOptions options = runs_->painter().Options();
   tableSource_ = std::move(tables);
   tables_ = &tableSource_();
+  RemakeRefiner();
   runs_ = std::make_unique<tonestaff::SlotRuns>(*tables_, *canvas_);
   runs_->painter().SetOptions(options);
+}
+
+void TForm1::SetContextRules(const tonestaff::ContextRules* rules) {
+  contextRules_ = rules;
+  ownRules_ = true;
+  RemakeRefiner();
+}
+
+void TForm1::FollowStandard(tonestaff::Standard standard) {
+  if (ownRules_) return;
+  contextRules_ = &tonestaff::EmbeddedContextRules(standard);
+  RemakeRefiner();
+}
+
+void TForm1::SetUserWords(std::shared_ptr<const tonestaff::UserWords> words) {
+  userWords_ = std::move(words);
+  RemakeRefiner();
+}
+
+void TForm1::SetSession(tonestaff::LineSession* session) {
+  session_ = session;
+  if (session_) session_->SetRefiner(refiner_ && refiner_->Active() ? refiner_.get() : nullptr);
+}
+
+void TForm1::RemakeRefiner() {
+  refiner_ = std::make_unique<tonestaff::Refiner>(*tables_, contextRules_, userWords_);
+  if (session_) session_->SetRefiner(refiner_->Active() ? refiner_.get() : nullptr);
 }
 
 void TForm1::Edit1KeyPress(const QKeyEvent& event) {
@@ -301,9 +336,23 @@ void TForm1::EnterLine(const QString& typed) {
   inputText_ = tonestaff::KeepDoubleByte(tonestaff::TrimControl(big5.big5));
   Edit1->clear();
   if (session_) {
-    session_->SetLine(inputText_, runs_.get());
+    // One walk for the slots and the session. With words or rules to apply,
+    // the session refines what the walk read and the slots show its page.
+    const tonestaff::Refiner* refiner = session_->refiner();
+    if (!refiner) {
+      session_->SetLine(inputText_, runs_.get());
+    } else {
+      try {
+        session_->SetLine(inputText_);
+      } catch (const tonestaff::ConvertError&) {
+        // The walk into the slots stops where the session's did, and throws.
+        tonestaff::ProcessInput(*tables_, inputText_, *runs_);
+        throw;
+      }
+      runs_->ShowReadings(session_->PageReadings(false));
+    }
   } else {
-    tonestaff::ProcessInput(*tables_, inputText_, *runs_);
+    tonestaff::ShowLine(*tables_, inputText_, refiner_.get(), *runs_);
   }
   emit LineEntered(typed);
 }

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "engine/display.h"
+#include "engine/refine.h"
 
 class QImage;
 class ImageBox;
@@ -89,6 +90,16 @@ class TForm1 : public QWidget {
   // Loads other tables (another reading standard); the display is left as it is.
   void SetTableSource(TableSource tables);
 
+  // The stage after the walk that every reading of the window goes through:
+  // the user's words, then the context rules (those of the standard shown;
+  // none for the bare walk). The display is left as it is.
+  const tonestaff::Refiner* CurrentRefiner() const { return refiner_.get(); }
+  // Rules of one's own (or none), kept whatever the standard.
+  void SetContextRules(const tonestaff::ContextRules* rules);
+  // The compiled-in rules of a standard, unless rules of one's own were set.
+  void FollowStandard(tonestaff::Standard standard);
+  void SetUserWords(std::shared_ptr<const tonestaff::UserWords> words);
+
   // Applied to the typed text before the Big5 filter on Enter; none by default.
   std::function<QString(const QString&)> InputFilter;
   // The typed text after InputFilter, as the last Enter read it.
@@ -100,7 +111,7 @@ class TForm1 : public QWidget {
   void EnterLine(const QString& typed);
   // The owner of the shown line, which Enter fills; none by default (the
   // picture of the bare client area). It must use CurrentTables().
-  void SetSession(tonestaff::LineSession* session) { session_ = session; }
+  void SetSession(tonestaff::LineSession* session);
 
  signals:
   // After Enter's display pass: the text as typed, before any filter.
@@ -121,6 +132,11 @@ class TForm1 : public QWidget {
   const tonestaff::Tables* tables_ = nullptr;  // none loaded: an empty set
   std::unique_ptr<QtCanvas> canvas_;
   std::unique_ptr<tonestaff::SlotRuns> runs_;
+  const tonestaff::ContextRules* contextRules_ = nullptr;
+  bool ownRules_ = false;
+  std::shared_ptr<const tonestaff::UserWords> userWords_;
+  std::unique_ptr<tonestaff::Refiner> refiner_;
+  void RemakeRefiner();
   std::string inputText_;
   QString filtered_;
   tonestaff::LineSession* session_ = nullptr;

@@ -353,6 +353,7 @@ int RenderJudgedPicture(const JudgedPicture& picture) {
     MainWindow window([standard]() -> const tonestaff::Tables& { return tonestaff::EmbeddedTables(standard); },
                       nullptr, WindowOptions{.keepsState = false});
     FeatureHost& host = window.host();
+    host.setReadingStandard(standard);
     host.setStripOptions({picture.zhuyin, false});
     const bool s2t = picture.s2t;
     host.setInputFilter([s2t](const QString& typed) { return s2t ? ConvertS2T(typed) : typed; });

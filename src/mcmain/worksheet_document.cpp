@@ -25,6 +25,7 @@
 #include "engine/text.h"
 #include "engine/zhuyin.h"
 #include "mcmain/mcmain.h"
+#include "mcmain/reading_choice.h"
 #include "mcmain/slot_drawing.h"
 
 namespace {
@@ -248,7 +249,8 @@ WorksheetDocument::WorksheetDocument(const tonestaff::Tables& tables, WorksheetT
   if (!in) return;
   tonestaff::ForEachWorksheetRow(
       *in, tables_, SlotsPerRow(options_.paper, options_.size), options_.spoken,
-      [this](tonestaff::WorksheetRow&&) { ++rows_; }, [this](std::size_t line) { badLines_.push_back(line); });
+      [this](tonestaff::WorksheetRow&&) { ++rows_; }, [this](std::size_t line) { badLines_.push_back(line); },
+      options_.refiner);
 }
 
 std::size_t WorksheetDocument::SlotsPerRow(Paper paper, SheetSize size) {
@@ -280,7 +282,7 @@ bool WorksheetDocument::ForEachRow(const std::function<void(tonestaff::Worksheet
   auto in = text_();
   if (!in) return false;
   tonestaff::ForEachWorksheetRow(*in, tables_, SlotsPerRow(options_.paper, options_.size), options_.spoken, row,
-                                 [](std::size_t) {});
+                                 [](std::size_t) {}, options_.refiner);
   return true;
 }
 
@@ -550,6 +552,9 @@ int RunWorksheetCommand(const QStringList& args) {
   }
 
   options.title = title ? *title : fromStdin ? QStringLiteral("Worksheet") : QFileInfo(input).fileName();
+  // The user's words (with --words) and the context rules, as the command line chose them.
+  const auto refiner = ChoiceRefiner(tonestaff::EmbeddedTables(standard), standard);
+  options.refiner = refiner.get();
   const WorksheetDocument document(tonestaff::EmbeddedTables(standard), WorksheetTextFile(path.toStdString()), options);
   for (const std::size_t line : document.BadLines()) {
     say(QStringLiteral("%1:%2: not valid UTF-8; the line is left out").arg(shownName).arg(line));

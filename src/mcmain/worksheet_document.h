@@ -44,6 +44,9 @@ struct WorksheetOptions {
   SheetSize size = SheetSize::Medium;
   bool practice = false;
   bool spoken = false;  // the tones as they are said
+  // The stage after the walk (the user's words, context rules); it must
+  // outlive the document. None: the bare walk.
+  const tonestaff::Refiner* refiner = nullptr;
 };
 
 // The worksheet's text, opened afresh for each pass over it.

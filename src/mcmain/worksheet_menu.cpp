@@ -101,6 +101,8 @@ class WorksheetCommands : public QObject {
     options.size = static_cast<SheetSize>(sizes->checkedAction()->data().toInt());
     // The strip as the window draws it now: pinyin or Zhuyin.
     options.strip = host_.stripOptions();
+    // The readings the window shows: the user's words and the context rules.
+    options.refiner = host_.session().refiner();
     if (source == Source::Line) {
       if (host_.session().Text().empty()) {
         Error(QObject::tr("Type a line and press Enter first."));

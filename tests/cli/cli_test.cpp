@@ -90,6 +90,28 @@ TEST(Cli, AnnotateGivesATokenPerCharacter) {
   EXPECT_EQ(marks.out, "bú shì shí wù nǚ lǜ\n");
 }
 
+// The user's words come first and a bad line of the list is named with its
+// file and line; the context stage settles 吧 of 銀行吧女兒, and --no-context
+// shows the bare walk.
+TEST(Cli, WordsAndContext) {
+  TempDir dir;
+  dir.Write("words.txt", "銀行 yin2 xing2\n壞 huai\n");
+  const std::string words = (dir.path() / "words.txt").string();
+  const CliRun mine = Cli({"annotate", "--words", words}, "去銀行\n");
+  EXPECT_EQ(mine.status, 0) << mine.err;
+  EXPECT_EQ(mine.out, "qu4 yin2 xing2\n");
+  EXPECT_NE(mine.err.find(words + ":2: "), std::string::npos) << mine.err;
+
+  const CliRun refined = Cli({"annotate"}, "銀行吧女兒\n");
+  EXPECT_EQ(refined.out, "yin2 hang2 ba5 nv3 er2\n");
+  const CliRun bare = Cli({"annotate", "--no-context"}, "銀行吧女兒\n");
+  EXPECT_EQ(bare.out, "yin2 hang2 ba1 nv3 er5\n");  // 兒 read alone after the walk took 吧女
+  const CliRun show = Cli({"show", "銀行吧女兒"});
+  EXPECT_NE(show.out.find("2\t0\t吧\tba\t0\n"), std::string::npos) << show.out;
+
+  EXPECT_NE(Cli({"annotate", "--words", (dir.path() / "none.txt").string()}, "行\n").status, 0);
+}
+
 TEST(Cli, AnnotateSpokenGivesTheTonesSaid) {
   // The compiled-in tables: 你好 3 3, 一 1, 不 4 as single characters.
   const CliRun r = Cli({"annotate", "--spoken"}, "你好，一天不是展覽館\n第一\n");

@@ -178,14 +178,18 @@ TEST_F(LearnerTest, PopupShowsEveryReadingAndTheWord) {
   EXPECT_TRUE(qu.startsWith(Q("去: qù (default)")) && !qu.contains(Q(" — "))) << "a default reading names no word";
   EXPECT_EQ(learner.PopupText(3), QString()) << "a blank slot has no popup";
 
-  // Hovering over the staff picture and a right-click on the caption show it.
+  // Hovering over the staff picture and a right-click on the caption show it,
+  // the right-click in the first line of its menu.
   QHelpEvent hover(QEvent::ToolTip, QPoint(40, 40), w.form().Img[2]->mapToGlobal(QPoint(40, 40)));
   QCoreApplication::sendEvent(w.form().Img[2], &hover);
   EXPECT_EQ(QToolTip::text(), hang);
   const QPoint onFirst(21 + 40 - w.form().lbChinese->x(), 40);
   QContextMenuEvent click(QContextMenuEvent::Mouse, onFirst, w.form().lbChinese->mapToGlobal(onFirst));
   QCoreApplication::sendEvent(w.form().lbChinese, &click);
-  EXPECT_EQ(QToolTip::text(), qu);
+  QMenu* menu = w.findChild<QMenu*>(QStringLiteral("readingMenu"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().value(0)->text(), qu);
+  menu->close();
 
   Action(w, "actionZhuyin")->trigger();
   EXPECT_TRUE(learner.PopupText(2).startsWith(Q("行: ㄒㄧㄥˊ (default) · "))) << learner.PopupText(2).toStdString();

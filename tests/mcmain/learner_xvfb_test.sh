@@ -126,6 +126,10 @@ popup=$(grep '^popup: ' "$work/log" | tail -1)
 [[ $popup == "popup: 行: ㄒㄧㄥˊ (default) · "*"ㄏㄤˊ"*" — in 銀行" ]] || fail "hover popup: $popup"
 xdotool mousemove --window "$wid" $((${at%,*} + 141)) $((${at#*,} + 60)) click 3
 expect_log popup '以: ㄧˇ (default)*'
+# The right-click menu stays until Escape.
+sleep 0.3
+xdotool key Escape
+sleep 0.3
 xdotool mousemove --window "$wid" 5 5
 
 xdotool key ctrl+c

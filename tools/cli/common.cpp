@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/common.h"
 
+#include "engine/refine.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,42 @@ const Tables& TablesOf(const Invocation& inv) {
     }
   }
   return *loaded;
+}
+
+const Refiner* RefinerOf(const Invocation& inv) {
+  static std::unique_ptr<const Refiner> refiner;
+  static std::unique_ptr<const ContextRules> rules;
+  if (refiner) return refiner.get();
+  const auto report = [](const std::string& file, const std::vector<WordListProblem>& problems) {
+    for (const auto& p : problems) std::cerr << "tonestaff-cli: " << file << ":" << p.line << ": " << p.reason << '\n';
+  };
+  std::shared_ptr<const UserWords> words;
+  if (const auto file = inv.Value("--words")) {
+    std::vector<WordListProblem> problems;
+    words = std::make_shared<const UserWords>(UserWords::Parse(ReadFile(*file), &problems));
+    report(*file, problems);
+  }
+  const ContextRules* chosen = nullptr;
+  if (!inv.Flag("--no-context")) {
+    if (const auto file = inv.Value("--context-rules")) {
+      std::vector<WordListProblem> problems;
+      rules = std::make_unique<const ContextRules>(ContextRules::Parse(ReadFile(*file), inv.ReadingStandard(), &problems));
+      report(*file, problems);
+      chosen = rules.get();
+    } else {
+      chosen = &EmbeddedContextRules(inv.ReadingStandard());
+    }
+  }
+  refiner = std::make_unique<const Refiner>(TablesOf(inv), chosen, std::move(words));
+  return refiner.get();
+}
+
+void AppendRefinerArgs(const Invocation& inv, std::vector<std::string>& args) {
+  std::vector<std::string> options;
+  if (const auto file = inv.Value("--words")) options.insert(options.end(), {"--words", std::filesystem::absolute(*file).string()});
+  if (inv.Flag("--no-context")) options.emplace_back("--no-context");
+  if (inv.Value("--context-rules")) throw UsageError("--context-rules is for the verbs that print readings");
+  args.insert(args.begin() + (args.empty() ? 0 : 1), options.begin(), options.end());
 }
 
 std::string JoinOperands(const std::vector<std::string>& operands) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "engine/refine.h"
 #include "engine/tables.h"
 
 namespace tonestaff::cli {
@@ -17,6 +18,16 @@ namespace tonestaff::cli {
 // The tables a call asks for: --tables DIR, else the compiled-in tables of
 // its --standard. Warns on standard error about ignored rows.
 const Tables& TablesOf(const Invocation& inv);
+
+// The stage after the walk a call asks for: the compiled-in context rules of
+// its standard (or --context-rules FILE; none with --no-context) and the
+// words of --words FILE. Bad lines of either file are reported on standard
+// error with file and line and skipped.
+const Refiner* RefinerOf(const Invocation& inv);
+
+// The same choice passed on to the window program, right after its mode
+// option (args[0]): --words FILE (made absolute) and --no-context.
+void AppendRefinerArgs(const Invocation& inv, std::vector<std::string>& args);
 
 // The operands joined by single spaces, as one typed line.
 std::string JoinOperands(const std::vector<std::string>& operands);

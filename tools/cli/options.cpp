@@ -11,6 +11,10 @@ namespace {
 constexpr OptionSpec kCommon[] = {
     {"--tables", "DIR", "Use sl_danzi.txt, czlists.txt and multi_sort.txt of DIR instead of the compiled-in tables."},
     {"--standard", "tw|cn", "The reading standard: tw, Taiwan's (the default), or cn, the mainland's."},
+    {"--words", "FILE", "A word list of your own (words.txt format) read before the tables' words;\n"
+                        "                         the user's default list is never read here."},
+    {"--no-context", "", "Leave out the context rules: the walk's readings as they are."},
+    {"--context-rules", "FILE", "Context rules from FILE instead of the compiled-in ones."},
 };
 
 const OptionSpec* FindOption(std::span<const OptionSpec> known, std::string_view name) {

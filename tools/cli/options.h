@@ -35,8 +35,16 @@ class Invocation;
 
 // The common options (CommonOptions) a verb takes, as bits: any other given
 // to it is a usage error naming the option, never quietly ignored.
-enum CommonOption : unsigned { kTablesOption = 1u << 0, kStandardOption = 1u << 1 };
-inline constexpr unsigned kEveryCommonOption = kTablesOption | kStandardOption;
+enum CommonOption : unsigned {
+  kTablesOption = 1u << 0,
+  kStandardOption = 1u << 1,
+  kWordsOption = 1u << 2,
+  kNoContextOption = 1u << 3,
+  kContextRulesOption = 1u << 4,
+};
+// What a verb that makes readings honours: the user's words and the context stage.
+inline constexpr unsigned kReadingOptions = kWordsOption | kNoContextOption | kContextRulesOption;
+inline constexpr unsigned kEveryCommonOption = kTablesOption | kStandardOption | kReadingOptions;
 
 struct Verb {
   std::string_view name;

@@ -69,6 +69,7 @@ int Annotate(const Invocation& inv) {
   const Spelling spelling =
       inv.Flag("--zhuyin") ? Spelling::kZhuyin : inv.Flag("--marks") ? Spelling::kMarks : Spelling::kDigits;
   LineAnnotator annotator(TablesOf(inv), spelling, inv.Flag("--spoken"));
+  annotator.SetRefiner(RefinerOf(inv));
   std::vector<std::string> inputs = inv.operands;
   if (inputs.empty()) inputs.push_back("-");
   bool ok = true;

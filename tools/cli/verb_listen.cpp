@@ -20,6 +20,7 @@
 #include "engine/line_session.h"
 #include "engine/recording_analysis.h"
 #include "engine/voice_file.h"
+#include "engine/refine.h"
 #include "engine/text.h"
 
 namespace tonestaff::cli {
@@ -29,9 +30,10 @@ namespace {
 // The characters of the text that have a reading, with the tone each is
 // said with in the whole text (一, 不 and third tones change before others);
 // characters without a reading are not spoken.
-PageExpectation ExpectedTones(const std::string& utf8, const Tables& tables) {
+PageExpectation ExpectedTones(const std::string& utf8, const Tables& tables, const Refiner* refiner) {
   const Cp950Result big5 = Utf8ToCp950(utf8);
   LineSession session(tables);
+  session.SetRefiner(refiner);
   session.SetLine(KeepDoubleByte(TrimControl(big5.big5)));
   return session.LineExpectation();
 }
@@ -104,7 +106,7 @@ int Listen(const Invocation& inv) {
   } else {
     const auto expect = inv.Value("--expect");
     if (!expect) throw UsageError("listen needs --expect TEXT or --tones DIGITS");
-    for (const auto& s : ExpectedTones(*expect, TablesOf(inv)).syllables) {
+    for (const auto& s : ExpectedTones(*expect, TablesOf(inv), RefinerOf(inv)).syllables) {
       chars.push_back(Cp950ToUtf8(s.ch));
       tones.push_back(s.tone);
     }

@@ -37,7 +37,8 @@ const Verb& ProgressVerb() {
                      "                         accuracy)."},
        {"--db", "FILE", "The database to read; by default\n"
                         "                         $XDG_DATA_HOME/tonestaff/progress.sqlite."}},
-      &Progress};
+      &Progress,
+      0};  // the answers stored, no readings made
   return verb;
 }
 

@@ -31,6 +31,7 @@ int Render(const Invocation& inv) {
     if (page->empty() || *end != '\0' || n < 1 || n > 100000) throw UsageError("--page needs a page number from 1");
     args.insert(args.end(), {"--page", *page});
   }
+  AppendRefinerArgs(inv, args);
   args.insert(args.end(), {"--standard", std::string(StandardName(inv.ReadingStandard())), "--"});
   args.insert(args.end(), inv.operands.begin(), inv.operands.end());
   ExecWindowProgram(args);
@@ -56,7 +57,7 @@ const Verb& RenderVerb() {
                                 "                         written."},
        {"--voice", "VOICE.json", "With --listen: the speaker's range from calibrate."}},
       &Render,
-      kStandardOption};  // the window program draws with the compiled-in tables
+      kStandardOption | kWordsOption | kNoContextOption};  // the window program draws with the compiled-in tables
   return verb;
 }
 

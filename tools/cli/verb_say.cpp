@@ -12,6 +12,7 @@
 #include "engine/cp950.h"
 #include "engine/line_reading.h"
 #include "engine/native_voices.h"
+#include "engine/refine.h"
 #include "engine/text.h"
 #include "sound/native_sound.h"
 #include "sound/sound.h"
@@ -76,7 +77,7 @@ int Say(const Invocation& inv) {
   }
   const std::string text = KeepDoubleByte(big5.big5);
   if (text.empty()) throw UsageError("say needs Chinese text");
-  const std::vector<CharReading> line = ReadLine(TablesOf(inv), text);
+  const std::vector<CharReading> line = ReadLine(TablesOf(inv), text, RefinerOf(inv));
   std::vector<ReadingResult> readings;
   for (const auto& c : line) readings.push_back(c.reading);
   const auto syllables = sound::SpokenSyllables(readings);

@@ -8,6 +8,7 @@
 #include "engine/display.h"
 #include "engine/recording_canvas.h"
 #include "engine/lookup.h"
+#include "engine/refine.h"
 #include "engine/text.h"
 
 namespace tonestaff::cli {
@@ -23,7 +24,7 @@ int Show(const Invocation& inv) {
   const Tables& tables = TablesOf(inv);
   RecordingCanvas canvas;
   SlotRuns runs(tables, canvas);
-  ProcessInput(tables, KeepDoubleByte(TrimControl(big5.big5)), runs);
+  ShowLine(tables, KeepDoubleByte(TrimControl(big5.big5)), RefinerOf(inv), runs);
   std::string out;
   for (int k = 0; k < kSlotCount; ++k) {
     const SlotView& s = runs.Slots()[static_cast<std::size_t>(k)];

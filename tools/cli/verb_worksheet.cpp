@@ -22,6 +22,7 @@ int Worksheet(const Invocation& inv) {
   if (inv.Flag("--spoken")) args.emplace_back("--spoken");
   if (inv.Flag("--zhuyin")) args.emplace_back("--zhuyin");
   if (const auto title = inv.Value("--title")) args.insert(args.end(), {"--title", *title});
+  AppendRefinerArgs(inv, args);
   args.insert(args.end(), {"--", inv.operands.front()});
   ExecWindowProgram(args);
 }
@@ -49,7 +50,7 @@ const Verb& WorksheetVerb() {
        {"--paper", "SIZE", "a4 (default) or letter, portrait."},
        {"--size", "SIZE", "small, medium (default) or large (the window's own size)."}},
       &Worksheet,
-      kStandardOption};  // the window program lays it out with the compiled-in tables
+      kStandardOption | kWordsOption | kNoContextOption};  // the window program lays it out with the compiled-in tables
   return verb;
 }
 
