@@ -639,6 +639,63 @@
     </message>
 </context>
 <context>
+    <name>ReadingCorrection</name>
+    <message>
+        <source>Edit my word list…</source>
+        <translation>編輯我的詞表…</translation>
+    </message>
+    <message numerus="yes">
+        <source>Word list: %n line(s) skipped: %1</source>
+        <translation>
+            <numerusform>詞表：略過 %n 行：%1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Correct this reading…</source>
+        <translation>更正這個讀音…</translation>
+    </message>
+    <message>
+        <source>Correct this reading</source>
+        <translation>更正這個讀音</translation>
+    </message>
+    <message>
+        <source>Reading of %1:</source>
+        <translation>%1 的讀音：</translation>
+    </message>
+    <message>
+        <source>For %1 everywhere</source>
+        <translation>所有的 %1 都用這個讀音</translation>
+    </message>
+    <message>
+        <source>Only in %1</source>
+        <translation>只用於「%1」</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>無法讀取 %1：%2</translation>
+    </message>
+    <message>
+        <source>Cannot save %1: %2</source>
+        <translation>無法儲存 %1：%2</translation>
+    </message>
+    <message>
+        <source>Saved %1 %2 to your word list</source>
+        <translation>已將 %1 %2 存入您的詞表</translation>
+    </message>
+    <message>
+        <source>My word list</source>
+        <translation>我的詞表</translation>
+    </message>
+    <message>
+        <source>One word a line: the word, then one syllable per character with its tone (銀行 yin2 hang2; 5 for the neutral tone). # starts a comment.</source>
+        <translation>每行一個詞：先寫詞，再為每個字寫一個帶聲調數字的音節（銀行 yin2 hang2；輕聲寫 5）。# 之後為註解。</translation>
+    </message>
+    <message>
+        <source>Word list saved</source>
+        <translation>詞表已儲存</translation>
+    </message>
+</context>
+<context>
     <name>RecordFeature</name>
     <message>
         <source>no voice heard</source>
