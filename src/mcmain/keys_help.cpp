@@ -96,6 +96,13 @@ QList<KeyRow> KeyRows(const QMenuBar& bar) {
                KeysHelp::tr("Input line, with text selected: copy the selection")});
   rows.append({KeysHelp::tr("Click"), KeysHelp::tr("A character, its pinyin or its staff: hear it")});
   rows.append({KeysHelp::tr("Hover, right-click"), KeysHelp::tr("A character: all its readings and the word that chose one")});
+  // The practice window's own keys, which no menu carries.
+  rows.append({KeysHelp::tr("1-4, 5 or 0, Backspace"),
+               KeysHelp::tr("In a drill: the tones heard, one per syllable (5 or 0: neutral)")});
+  rows.append({KeysHelp::tr("R, S"), KeysHelp::tr("In a drill: play the item again, or slower")});
+  rows.append({KeysHelp::tr("Enter, Space"), KeysHelp::tr("In a drill: the next item")});
+  rows.append({KeysHelp::tr("F6"), KeysHelp::tr("In Say it: record, then see the contour and the verdict")});
+  rows.append({KeysHelp::tr("A"), KeysHelp::tr("In Same syllable, four tones: the syllable in tones 1 to 4")});
   return rows;
 }
 

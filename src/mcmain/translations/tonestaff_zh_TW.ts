@@ -62,6 +62,46 @@
         <source>Keys</source>
         <translation>按鍵</translation>
     </message>
+    <message>
+        <source>1-4, 5 or 0, Backspace</source>
+        <translation>1-4、5 或 0、Backspace</translation>
+    </message>
+    <message>
+        <source>In a drill: the tones heard, one per syllable (5 or 0: neutral)</source>
+        <translation>練習中：聽到的聲調，每個音節一個（5 或 0：輕聲）</translation>
+    </message>
+    <message>
+        <source>R, S</source>
+        <translation>R、S</translation>
+    </message>
+    <message>
+        <source>In a drill: play the item again, or slower</source>
+        <translation>練習中：重播題目，或放慢重播</translation>
+    </message>
+    <message>
+        <source>Enter, Space</source>
+        <translation>Enter、空白鍵</translation>
+    </message>
+    <message>
+        <source>In a drill: the next item</source>
+        <translation>練習中：下一題</translation>
+    </message>
+    <message>
+        <source>F6</source>
+        <translation>F6</translation>
+    </message>
+    <message>
+        <source>In Say it: record, then see the contour and the verdict</source>
+        <translation>開口說：錄音，然後看音高曲線與評語</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>In Same syllable, four tones: the syllable in tones 1 to 4</source>
+        <translation>同音節四聲：依序播放這個音節的第一至第四聲</translation>
+    </message>
 </context>
 <context>
     <name>Learner</name>
