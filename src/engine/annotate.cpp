@@ -243,10 +243,13 @@ void LineAnnotator::AnnotateLine(std::string_view utf8, const Writer& write) {
     // A run the stage could change nowhere is walked as without it.
     const std::size_t chars = run.size() / 2;
     std::size_t change = chars;
-    if (refiner_ && refiner_->Active()) {
-      change = 0;
-      while (change < chars && !refiner_->MayChange(run, change)) ++change;
+    for (const std::size_t k : candidates_) {
+      if (refiner_->MayChange(run, k)) {
+        change = k;
+        break;
+      }
     }
+    candidates_.clear();
     if (refiner_ && change < chars) {
       pending_.clear();
       RefiningWriter refining(tables_, run, *refiner_, tokens, pending_, change);
@@ -259,10 +262,14 @@ void LineAnnotator::AnnotateLine(std::string_view utf8, const Writer& write) {
     for (std::size_t k = tokens.count(); k < run.size() / 2; ++k) out.Add("-");
     run.clear();
   };
+  // Only characters the stage has rules or words for are looked at again.
+  const Refiner* refiner = refiner_ && refiner_->Active() ? refiner_ : nullptr;
+  candidates_.clear();
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t cp = NextCodePoint(utf8, pos);
     const std::uint16_t code = cp >= 0x80 ? DoubleByteCode(cp) : kNoCode;
     if (code != kNoCode) {
+      if (refiner && refiner->Candidate(code)) candidates_.push_back(run.size() / 2);
       run.push_back(static_cast<char>(code >> 8));
       run.push_back(static_cast<char>(code & 0xFF));
     } else {

@@ -61,6 +61,7 @@ class LineAnnotator {
   bool spoken_;
   const Refiner* refiner_ = nullptr;
   std::vector<CharReading> pending_;  // a run's readings waiting for the stage
+  std::vector<std::size_t> candidates_;  // a run's characters the stage has anything for
   std::vector<std::uint16_t> bmp_;  // code point -> Big5 code, filled as met
 };
 

@@ -167,6 +167,7 @@ ContextRules ContextRules::Parse(std::string_view utf8, Standard standard, std::
   for (auto& [code, group] : byTarget) {
     (*rules.first_)[code] = static_cast<std::uint32_t>(rules.rules_.size() + 1);
     for (auto& rule : group) rules.rules_.push_back(std::move(rule));
+    rules.groupEnd_.resize(rules.rules_.size(), static_cast<std::uint32_t>(rules.rules_.size()));
   }
   return rules;
 }
@@ -174,15 +175,47 @@ ContextRules ContextRules::Parse(std::string_view utf8, Standard standard, std::
 std::span<const ContextRule> ContextRules::For(std::uint16_t code) const {
   const std::uint32_t first = (*first_)[code];
   if (first == 0) return {};
-  std::size_t end = first - 1;
-  while (end < rules_.size() && CharCode(rules_[end].target) == code) ++end;
-  return std::span<const ContextRule>(rules_).subspan(first - 1, end - (first - 1));
+  return std::span<const ContextRule>(rules_).subspan(first - 1, groupEnd_[first - 1] - (first - 1));
 }
 
 Refiner::Refiner(const Tables& tables, const ContextRules* rules, std::shared_ptr<const UserWords> words)
     : tables_(tables), rules_(rules), words_(std::move(words)) {
   if (rules_) {
-    for (const ContextRule& rule : rules_->All()) candidates_.set(CharCode(rule.target));
+    gateOf_.assign(65536, 0);
+    for (const ContextRule& rule : rules_->All()) {
+      const std::uint16_t code = CharCode(rule.target);
+      candidates_.set(code);
+      if (gateOf_[code] == 0) {
+        gates_.emplace_back();
+        gateOf_[code] = static_cast<std::uint16_t>(gates_.size());
+      }
+      Gate& gate = gates_[gateOf_[code] - 1];
+      const auto text = std::find_if(rule.conditions.begin(), rule.conditions.end(), [](const ContextCondition& c) {
+        return !c.negated && (c.kind == ContextCondition::kNext || c.kind == ContextCondition::kPrev);
+      });
+      if (text != rule.conditions.end()) {
+        const bool next = text->kind == ContextCondition::kNext;
+        for (const std::uint16_t edge : text->edges) (next ? gate.next : gate.prev).set(edge);
+        if (text->atEnd) (next ? gate.nextEnd : gate.prevEnd) = true;
+        continue;
+      }
+      const auto word = std::find_if(rule.conditions.begin(), rule.conditions.end(), [](const ContextCondition& c) {
+        return !c.negated && c.kind == ContextCondition::kWord &&
+               std::none_of(c.values.begin(), c.values.end(), [](const std::string& v) { return v.empty(); });
+      });
+      if (word == rule.conditions.end()) {
+        gate.open = true;
+        continue;
+      }
+      for (const std::string& w : word->values) {
+        for (std::size_t at = 0; at + 2 <= w.size(); at += 2) {
+          if (w.compare(at, 2, rule.target) != 0) continue;
+          if (at > 0) gate.prev.set(CharCode(std::string_view(w).substr(at - 2, 2)));
+          else if (w.size() >= 4) gate.next.set(CharCode(std::string_view(w).substr(2, 2)));
+          else gate.open = true;
+        }
+      }
+    }
   }
   if (words_) {
     for (std::size_t code = 0; code < candidates_.size(); ++code) {
@@ -195,13 +228,24 @@ Refiner::Refiner(const Tables& tables, const ContextRules* rules, std::shared_pt
 bool Refiner::RuleMayHold(std::string_view big5, std::size_t index) const {
   const std::string_view ch = big5.substr(2 * index, 2);
   const std::uint16_t code = CharCode(ch);
+  // One look at the characters beside it turns most places down.
+  const std::uint16_t g = gateOf_.empty() ? 0 : gateOf_[code];
+  if (g == 0) return false;  // no rule of its own
+  const Gate& gate = gates_[g - 1];
+  if (!gate.open) {
+    const auto at = [&](std::size_t i) {
+      return static_cast<std::uint16_t>(static_cast<unsigned char>(big5[2 * i]) << 8 | static_cast<unsigned char>(big5[2 * i + 1]));
+    };
+    const bool next = 2 * index + 4 > big5.size() ? gate.nextEnd : gate.next[at(index + 1)];
+    if (!next && !(index == 0 ? gate.prevEnd : gate.prev[at(index - 1)])) return false;
+  }
   // A rule could hold when the text around the character satisfies it: its
   // conditions on the text before and after, and any word it names standing
   // there. What the walk gives (its word, its reading) is not known yet.
   const auto textHolds = [&](const ContextCondition& c) {
     switch (c.kind) {
       case ContextCondition::kNext:
-      case ContextCondition::kPrev: return Holds(c, big5, index, CharReading{});
+      case ContextCondition::kPrev: return TextHolds(c, big5, index);
       case ContextCondition::kReading: return true;
       case ContextCondition::kWord:
         if (c.negated) return true;
@@ -222,22 +266,33 @@ bool Refiner::RuleMayHold(std::string_view big5, std::size_t index) const {
   return false;
 }
 
+bool Refiner::TextHolds(const ContextCondition& c, std::string_view big5, std::size_t at) {
+  // One look at the character beside the target turns most texts down.
+  const bool next = c.kind == ContextCondition::kNext;
+  const bool end = next ? 2 * at + 4 > big5.size() : at == 0;
+  if (end) return c.atEnd != c.negated;
+  const std::size_t side = next ? 2 * at + 2 : 2 * at - 2;
+  const auto code = static_cast<std::uint16_t>(static_cast<unsigned char>(big5[side]) << 8 |
+                                               static_cast<unsigned char>(big5[side + 1]));
+  if (!std::binary_search(c.edges.begin(), c.edges.end(), code)) return c.negated;
+  bool any = false;
+  for (const std::string& v : c.values) {
+    // An empty value stands for the end of the text on that side.
+    if (next) any = v.empty() ? 2 * at + 2 >= big5.size() : big5.substr(2 * at + 2).starts_with(v);
+    else any = v.empty() ? at == 0 : big5.substr(0, 2 * at).ends_with(v);
+    if (any) break;
+  }
+  return any != c.negated;
+}
+
 bool Refiner::Holds(const ContextCondition& c, std::string_view big5, std::size_t at,
                     const CharReading& r) const {
+  if (c.kind == ContextCondition::kNext || c.kind == ContextCondition::kPrev) return TextHolds(c, big5, at);
   bool any = false;
-  if (c.kind == ContextCondition::kNext || c.kind == ContextCondition::kPrev) {
-    // One look at the character beside the target turns most texts down.
-    const bool next = c.kind == ContextCondition::kNext;
-    const bool end = next ? 2 * at + 4 > big5.size() : at == 0;
-    const bool edge = !end && std::binary_search(c.edges.begin(), c.edges.end(),
-                                                 CharCode(big5.substr(next ? 2 * at + 2 : 2 * at - 2, 2)));
-    if (!edge) return (end && c.atEnd) != c.negated;
-  }
   for (const std::string& v : c.values) {
     switch (c.kind) {
-      // An empty value stands for the end of the text on that side.
-      case ContextCondition::kNext: any = v.empty() ? 2 * at + 2 >= big5.size() : big5.substr(2 * at + 2).starts_with(v); break;
-      case ContextCondition::kPrev: any = v.empty() ? at == 0 : big5.substr(0, 2 * at).ends_with(v); break;
+      case ContextCondition::kNext:
+      case ContextCondition::kPrev: break;
       case ContextCondition::kWord: any = r.word == v; break;
       case ContextCondition::kReading: any = r.reading.CurTone >= 0 && ReadingText(r.reading) == v; break;
     }

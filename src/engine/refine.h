@@ -87,6 +87,7 @@ class ContextRules {
 
  private:
   std::vector<ContextRule> rules_;  // grouped by target, each group in file order
+  std::vector<std::uint32_t> groupEnd_;  // per rule: the index after the last rule of its target
   // Per character code, 1 + the index of its first rule; 0 for none.
   std::shared_ptr<std::array<std::uint32_t, 65536>> first_ = std::make_shared<std::array<std::uint32_t, 65536>>();
 };
@@ -106,10 +107,14 @@ class Refiner {
   // rule of its character as far as the text alone can tell.
   bool MayChange(std::string_view big5, std::size_t index) const {
     if (2 * index + 2 > big5.size()) return false;
-    const std::uint16_t code = CharCode(big5.substr(2 * index, 2));
-    if (!candidates_.test(code)) return false;
+    const std::uint16_t code = static_cast<std::uint16_t>(static_cast<unsigned char>(big5[2 * index]) << 8 |
+                                                          static_cast<unsigned char>(big5[2 * index + 1]));
+    if (!candidates_[code]) return false;
     return (words_ && words_->Starts(code)) || RuleMayHold(big5, index);
   }
+
+  // Whether MayChange could hold for a character with this code at all.
+  bool Candidate(std::uint16_t code) const { return candidates_[code]; }
 
   // Settles the walk's readings of `big5` (double-byte characters only):
   // line[k] is the reading of character first + k. Characters outside the
@@ -123,6 +128,8 @@ class Refiner {
  private:
   bool RuleMayHold(std::string_view big5, std::size_t index) const;
   bool Holds(const ContextCondition& c, std::string_view big5, std::size_t at, const CharReading& r) const;
+  // Holds for a condition on the text before or after the target.
+  static bool TextHolds(const ContextCondition& c, std::string_view big5, std::size_t at);
   // Reads the two halves of the walk's word at [at, at + 2) again.
   void Split(std::string_view big5, std::span<CharReading> line, std::size_t first, std::size_t k,
              const std::vector<bool>& fixed) const;
@@ -131,6 +138,17 @@ class Refiner {
   const ContextRules* rules_;
   std::shared_ptr<const UserWords> words_;
   std::bitset<65536> candidates_;  // rule targets and the first characters of the user's words
+  // Per rule target, the characters beside it without which none of its rules
+  // can hold: each rule's first condition on the text before or after it, or
+  // the word it names. A target with a rule that has neither is open.
+  struct Gate {
+    bool open = false;
+    bool nextEnd = false;  // a rule may hold where the text ends after the target
+    bool prevEnd = false;  // ... or begins with it
+    std::bitset<65536> next, prev;
+  };
+  std::vector<Gate> gates_;
+  std::vector<std::uint16_t> gateOf_;  // per character code, 1 + the index of its gate; 0 for none
   bool active_ = false;
 };
 
