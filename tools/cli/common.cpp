@@ -113,13 +113,17 @@ std::filesystem::path WindowProgram() {
   // line is in a directory of its own); in the build tree it is built in
   // src/mcmain.
   return FirstProgram({dir / "tonestaff", dir.parent_path() / "src/mcmain/tonestaff",
+                       dir.parent_path().parent_path() / "bin/tonestaff",
                        std::filesystem::path(TONESTAFF_BIN_DIR) / "tonestaff"},
                       "tonestaff");
 }
 
 std::filesystem::path FullProgram() {
   const auto dir = SelfDirectory();
-  return FirstProgram({dir / "tonestaff-cli-full", std::filesystem::path(TONESTAFF_LIBEXEC_DIR) / "tonestaff-cli-full"},
+  // Beside it in the build tree; installed, in PREFIX/libexec/tonestaff
+  // whatever the prefix the package or `cmake --install` chose.
+  return FirstProgram({dir / "tonestaff-cli-full", dir.parent_path() / "libexec/tonestaff/tonestaff-cli-full",
+                       std::filesystem::path(TONESTAFF_LIBEXEC_DIR) / "tonestaff-cli-full"},
                       "tonestaff-cli-full");
 }
 
