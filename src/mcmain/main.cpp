@@ -179,7 +179,9 @@ int main(int argc, char** argv) {
         return false;
       }
     };
-    form.installEventFilter(new FirstFrame);
+    auto* firstFrame = new FirstFrame;
+    firstFrame->setParent(&form);  // goes with the window
+    form.installEventFilter(firstFrame);
   }
   form.show();
   return QApplication::exec();
