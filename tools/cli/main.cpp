@@ -51,8 +51,8 @@ bool HandsOver(std::span<const Verb> verbs, std::span<char* const> args) {
     if (word == "-h" || word == "--help" || word == "--s2t") return true;
     // An option's value is not a verb (--standard cn show ...).
     const std::string_view name = word.substr(0, word.find('='));
-    const auto takesValue = [&](std::span<const OptionSpec> specs) {
-      return std::any_of(specs.begin(), specs.end(), [&](const OptionSpec& o) { return o.name == name && !o.value.empty(); });
+    const auto takesValue = [&](std::span<const OptionSpec> known) {
+      return std::any_of(known.begin(), known.end(), [&](const OptionSpec& o) { return o.name == name && !o.value.empty(); });
     };
     if (name.size() == word.size() && (takesValue(CommonOptions()) || (verb && takesValue(verb->options)))) ++i;
   }
