@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mcmain/practice_sound.h"
+#include "mcmain/worker_thread.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -97,12 +98,8 @@ struct DrillSound::Made {
 };
 
 DrillSound::DrillSound(QObject* parent) : QObject(parent) {
-  thread_ = new QThread(this);
-  thread_->setObjectName(QStringLiteral("drill sound"));
   worker_ = new QObject;
-  worker_->moveToThread(thread_);
-  connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
-  thread_->start();
+  thread_ = StartWorkerThread(this, worker_, QStringLiteral("drill sound"));
 }
 
 DrillSound::~DrillSound() {

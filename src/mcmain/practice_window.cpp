@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mcmain/practice_window.h"
+#include "mcmain/worker_thread.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -242,12 +243,8 @@ PracticeWindow::PracticeWindow(PracticeHost host, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(std::move(host)) {
   setObjectName(QStringLiteral("practiceWindow"));
   setAttribute(Qt::WA_QuitOnClose, false);
-  thread_ = new QThread(this);
-  thread_->setObjectName(QStringLiteral("practice"));
   backend_ = new PracticeBackend;
-  backend_->moveToThread(thread_);
-  connect(thread_, &QThread::finished, backend_, &QObject::deleteLater);
-  thread_->start();
+  thread_ = StartWorkerThread(this, backend_, QStringLiteral("practice"));
   sound_ = new DrillSound(this);
   if (host_.voice) {
     // The model voice sits in the learner's range when one was calibrated.

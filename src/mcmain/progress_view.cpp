@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mcmain/progress_view.h"
+#include "mcmain/worker_thread.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -138,12 +139,8 @@ ProgressView::ProgressView(QWidget* parent, std::filesystem::path database)
   setObjectName(QStringLiteral("progressView"));
   setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(tr("Progress"));
-  thread_ = new QThread(this);
-  thread_->setObjectName(QStringLiteral("progress"));
   worker_ = new QObject;
-  worker_->moveToThread(thread_);
-  connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
-  thread_->start();
+  thread_ = StartWorkerThread(this, worker_, QStringLiteral("progress"));
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("progressStatus"));
   // The answers are read while the view makes its charts.
