@@ -20,9 +20,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=:$((100 + $$ % 400))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself: a display number of our own choosing may
+# be held by another test run or a lock file left behind.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+[[ -s $work/display ]] || { echo "FAIL: Xvfb did not start"; exit 1; }
+display=:$(head -1 "$work/display")
 export DISPLAY=$display XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data TONESTAFF_LOG=$work/log LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORM
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
