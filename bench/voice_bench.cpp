@@ -42,7 +42,7 @@ std::vector<float> Utterance() {
 void BM_TrackAndJudge(benchmark::State& state) {
   const std::vector<float> x = Utterance();
   const int expected[] = {2, 3, 4};
-  const VoiceRange range{90, 180};
+  const SpeakerRange range{90, 180};
   for (auto _ : state) {
     const auto frames = TrackPitch(x);
     benchmark::DoNotOptimize(JudgeTones(frames, expected, range));

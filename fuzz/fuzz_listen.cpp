@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/wav.h"
+#include "sound/sound_file.h"
 #include "engine/judge.h"
 #include "engine/pitch.h"
 #include "engine/recording_analysis.h"
@@ -35,7 +35,7 @@ std::string AsFile(const std::uint8_t* data, std::size_t size, int& fd) {
 }
 
 void Judge(const std::vector<float>& samples, const std::uint8_t* data, std::size_t size,
-           const std::optional<VoiceRange>& range) {
+           const std::optional<SpeakerRange>& range) {
   if (samples.size() > kLongest) return;
   // 1..8 expected tones, 0..4 each, from the first bytes.
   std::vector<int> expected;
@@ -53,9 +53,9 @@ void Judge(const std::vector<float>& samples, const std::uint8_t* data, std::siz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::optional<VoiceRange> range;
+  std::optional<SpeakerRange> range;
   try {
-    range = VoiceRangeFromJson(std::string(reinterpret_cast<const char*>(data), size));
+    range = SpeakerRangeFromJson(std::string(reinterpret_cast<const char*>(data), size));
     if (!range->Valid()) __builtin_trap();  // the reader refuses invalid ranges
   } catch (const std::runtime_error&) {
   }
@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = AsFile(data, size, fd);
   if (!path.empty()) {
     try {
-      Judge(ReadSoundForPitch(path), data, size, range);
-    } catch (const SoundFileError&) {
+      Judge(sound::ReadSoundForPitch(path), data, size, range);
+    } catch (const sound::SoundError&) {
     }
   }
   if (fd >= 0) close(fd);

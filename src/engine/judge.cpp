@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/pitch_scale.h"
+
 namespace tonestaff {
 namespace {
 
@@ -36,8 +38,6 @@ constexpr int kPeakFrames = 8;             // a pitch peak is looked for over 80
 constexpr double kPeakSt = 1.5;            // ... rising and falling this much
 constexpr double kSwapJoinCost = 4;        // joining then is clear below this cost
 constexpr double kSwapSplitStrength = 3.5; // and splitting above this strength  // joining parts: a semitone off course weighs as a frame of gap
-
-double Semitones(double hz) { return 12 * std::log2(hz / 100.0); }
 
 struct Part {
   int begin = 0, end = 0;  // frames [begin, end)
@@ -316,7 +316,7 @@ Scale EstimatedScale(std::span<const PitchFrame> frames, const std::vector<Part>
   return {(lo + hi) / 2, std::max(hi - lo, 8.0)};
 }
 
-Scale ScaleOf(const VoiceRange& r) {
+Scale ScaleOf(const SpeakerRange& r) {
   const double lo = Semitones(r.lowHz), hi = Semitones(r.highHz);
   return {(lo + hi) / 2, std::max(hi - lo, 4.0)};
 }
@@ -501,7 +501,7 @@ struct Analysis {
 };
 
 Analysis Analyse(std::span<const PitchFrame> frames, std::span<const int> expected,
-                 const std::optional<VoiceRange>& range) {
+                 const std::optional<SpeakerRange>& range) {
   Analysis a;
   const std::size_t n = expected.size();
   a.parts = SplitIntoParts(frames, n);
@@ -529,7 +529,7 @@ Analysis Analyse(std::span<const PitchFrame> frames, std::span<const int> expect
 }  // namespace
 
 std::vector<std::vector<double>> ToneFeatureRows(std::span<const PitchFrame> frames, std::span<const int> expected,
-                                                 const std::optional<VoiceRange>& range) {
+                                                 const std::optional<SpeakerRange>& range) {
   return Analyse(frames, expected, range).rows;
 }
 
@@ -548,7 +548,7 @@ RecordingProblem CheckRecording(std::span<const PitchFrame> frames, std::size_t 
 }
 
 std::vector<HeardSyllable> JudgeTones(std::span<const PitchFrame> frames, std::span<const int> expected,
-                                      const std::optional<VoiceRange>& range) {
+                                      const std::optional<SpeakerRange>& range) {
   std::vector<HeardSyllable> out(expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) out[i].expected = expected[i];
   if (expected.empty()) return out;
@@ -658,7 +658,7 @@ CalibrationCheck CheckCalibration(std::span<const std::vector<PitchFrame>> recor
        average(4, [&](const auto& v) { return Quantile(slice(v, 0.0, 0.4), 0.8); })) / 3;
   const double low = (average(3, [&](const auto& v) { return Quantile(v, 0.1); }) +
                       average(4, [&](const auto& v) { return Quantile(slice(v, 0.6, 1.0), 0.2); })) / 2;
-  const VoiceRange range{100 * std::exp2(low / 12), 100 * std::exp2(high / 12)};
+  const SpeakerRange range{HzOfSemitones(low), HzOfSemitones(high)};
   if (range.Valid()) check.candidate = range;
 
   // Heard against the range the take itself gives, the four tones must
@@ -694,27 +694,27 @@ CalibrationCheck CheckCalibration(std::span<const std::vector<PitchFrame>> recor
   return check;
 }
 
-std::optional<VoiceRange> Calibrate(std::span<const PitchFrame> frames) {
+std::optional<SpeakerRange> Calibrate(std::span<const PitchFrame> frames) {
   const std::vector<PitchFrame> take(frames.begin(), frames.end());
   const std::vector<std::vector<PitchFrame>> recordings{take};
   const std::vector<std::vector<int>> tones{{1, 2, 3, 4}};
   return CheckCalibration(recordings, tones).range;
 }
 
-std::string VoiceRangeToJson(const VoiceRange& range) { return VoiceFileToJson({range, {}, 0}); }
+std::string SpeakerRangeToJson(const SpeakerRange& range) { return VoiceFileToJson({range, {}, 0}); }
 
-VoiceRange VoiceRangeFromJson(const std::string& text) { return VoiceFileFromJson(text).range; }
+SpeakerRange SpeakerRangeFromJson(const std::string& text) { return VoiceFileFromJson(text).range; }
 
 namespace {
-nlohmann::json RangeJson(const VoiceRange& r) {
+nlohmann::json RangeJson(const SpeakerRange& r) {
   return {{"low_hz", std::round(r.lowHz * 10) / 10}, {"high_hz", std::round(r.highHz * 10) / 10}};
 }
 
-VoiceRange RangeFrom(const nlohmann::json& j) {
+SpeakerRange RangeFrom(const nlohmann::json& j) {
   if (!j.is_object() || !j.contains("low_hz") || !j["low_hz"].is_number() || !j.contains("high_hz") ||
       !j["high_hz"].is_number())
     throw std::runtime_error("needs numbers low_hz and high_hz");
-  VoiceRange r{j["low_hz"].get<double>(), j["high_hz"].get<double>()};
+  SpeakerRange r{j["low_hz"].get<double>(), j["high_hz"].get<double>()};
   if (!r.Valid() || r.highHz > 2000) throw std::runtime_error("low_hz and high_hz do not make a voice range");
   return r;
 }
@@ -746,14 +746,14 @@ VoiceFile VoiceFileFromJson(const std::string& text) {
   return file;
 }
 
-VoiceRange RangeToUse(const VoiceFile& file) {
+SpeakerRange RangeToUse(const VoiceFile& file) {
   if (!file.learned.Valid() || file.learnedCount < kLearnedEnough) return file.range;
   // Half and half once there are enough recordings: a calibration said
   // stiffly is corrected by how the learner really speaks, and one odd
   // recording cannot move it far.
   const double lo = (Semitones(file.range.lowHz) + Semitones(file.learned.lowHz)) / 2;
   const double hi = (Semitones(file.range.highHz) + Semitones(file.learned.highHz)) / 2;
-  return {100 * std::exp2(lo / 12), 100 * std::exp2(hi / 12)};
+  return {HzOfSemitones(lo), HzOfSemitones(hi)};
 }
 
 void LearnRange(VoiceFile& file, std::span<const PitchFrame> frames) {
@@ -767,7 +767,7 @@ void LearnRange(VoiceFile& file, std::span<const PitchFrame> frames) {
   const int n = file.learned.Valid() ? file.learnedCount : 0;
   const double oldLo = n ? Semitones(file.learned.lowHz) : lo, oldHi = n ? Semitones(file.learned.highHz) : hi;
   const double w = 1.0 / std::min(n + 1, 50);
-  file.learned = {100 * std::exp2((oldLo + w * (lo - oldLo)) / 12), 100 * std::exp2((oldHi + w * (hi - oldHi)) / 12)};
+  file.learned = {HzOfSemitones(oldLo + w * (lo - oldLo)), HzOfSemitones(oldHi + w * (hi - oldHi))};
   file.learnedCount = n + 1;
 }
 

@@ -28,8 +28,10 @@
 
 namespace tonestaff {
 
-// The speaker's pitch range: the high level (Chao 5) and the low (Chao 1).
-struct VoiceRange {
+// The learner's own speaking range, from calibration (and what the judge
+// learns from the learner's recordings): Chao level 1 at lowHz, 5 at highHz.
+// The range the synthetic voice speaks in is sound::VoiceRange.
+struct SpeakerRange {
   double lowHz = 0;
   double highHz = 0;
   bool Valid() const { return lowHz > 0 && highHz > lowHz * 1.12; }
@@ -87,8 +89,8 @@ RecordingProblem CheckRecording(std::span<const PitchFrame> frames, std::size_t 
 // tones are not heard as four distinct shapes in order or the range is
 // implausibly narrow.
 struct CalibrationCheck {
-  std::optional<VoiceRange> range;
-  std::optional<VoiceRange> candidate;  // the range the take gives, even when refused
+  std::optional<SpeakerRange> range;
+  std::optional<SpeakerRange> candidate;  // the range the take gives, even when refused
   std::vector<int> heard;  // the tone heard for each syllable, in order
   enum class Refusal { kNone, kNoVoice, kTooLong, kSyllables, kShapes, kNarrow } refusal = Refusal::kNone;
 };
@@ -97,38 +99,38 @@ CalibrationCheck CheckCalibration(std::span<const std::vector<PitchFrame>> recor
 
 // The voice range from one recording of 媽 麻 馬 罵 (ma1 ma2 ma3 ma4) in
 // that order: CheckCalibration's range.
-std::optional<VoiceRange> Calibrate(std::span<const PitchFrame> frames);
+std::optional<SpeakerRange> Calibrate(std::span<const PitchFrame> frames);
 
 // The classifier's inputs, one row per expected syllable that has a voiced
 // part (others are left empty), computed exactly as JudgeTones does.
 std::vector<std::vector<double>> ToneFeatureRows(std::span<const PitchFrame> frames,
                                                  std::span<const int> expected,
-                                                 const std::optional<VoiceRange>& range = std::nullopt);
+                                                 const std::optional<SpeakerRange>& range = std::nullopt);
 
 // Judges a recording against the spoken tones expected (1..4, 0 neutral), one
 // per syllable. Without a valid range, the range is guessed from the
 // recording itself and heights count for less than shapes.
 std::vector<HeardSyllable> JudgeTones(std::span<const PitchFrame> frames,
                                       std::span<const int> expected,
-                                      const std::optional<VoiceRange>& range = std::nullopt);
+                                      const std::optional<SpeakerRange>& range = std::nullopt);
 
 // The voice file: {"low_hz": 95.0, "high_hz": 160.0}, optionally with
 // "learned": {"low_hz", "high_hz", "count"}, the range learned over the
 // learner's recordings. Reading throws std::runtime_error on malformed text
 // or an invalid range; files without "learned" still read.
 struct VoiceFile {
-  VoiceRange range;
-  VoiceRange learned;   // invalid until recordings were learned from
+  SpeakerRange range;
+  SpeakerRange learned;   // invalid until recordings were learned from
   int learnedCount = 0;
 };
-std::string VoiceRangeToJson(const VoiceRange& range);
-VoiceRange VoiceRangeFromJson(const std::string& text);
+std::string SpeakerRangeToJson(const SpeakerRange& range);
+SpeakerRange SpeakerRangeFromJson(const std::string& text);
 std::string VoiceFileToJson(const VoiceFile& file);
 VoiceFile VoiceFileFromJson(const std::string& text);
 
 // The range to judge with: the calibration, drawn towards what the
 // learner's recordings showed once there are enough of them.
-VoiceRange RangeToUse(const VoiceFile& file);
+SpeakerRange RangeToUse(const VoiceFile& file);
 // Adds one judged recording's range estimate (from its voiced frames) to
 // the learned range; recordings too short to tell are left out.
 void LearnRange(VoiceFile& file, std::span<const PitchFrame> frames);

@@ -6,11 +6,11 @@
 namespace tonestaff {
 
 RecordingAnalysis AnalyseRecording(std::span<const float> samples, std::span<const int> expected,
-                                   const std::optional<VoiceRange>& range, bool calibrating) {
+                                   const std::optional<SpeakerRange>& range, bool calibrating) {
   RecordingAnalysis analysis;
   analysis.frames = TrackPitch(samples);
   analysis.problem = CheckRecording(analysis.frames, expected.size());
-  std::optional<VoiceRange> judgedWith = range;
+  std::optional<SpeakerRange> judgedWith = range;
   if (calibrating) {
     const std::vector<std::vector<PitchFrame>> takes{analysis.frames};
     const std::vector<std::vector<int>> tones{std::vector<int>(expected.begin(), expected.end())};

@@ -18,7 +18,7 @@ struct RecordingAnalysis {
   RecordingProblem problem = RecordingProblem::kNone;  // no voice, or far too much of it
   std::vector<HeardSyllable> heard;         // one per expected tone
   CalibrationCheck calibration;             // when calibrating: what was heard, and why refused
-  std::optional<VoiceRange> calibrated;     // when calibrating and the take was accepted
+  std::optional<SpeakerRange> calibrated;     // when calibrating and the take was accepted
 };
 
 // The tones 媽 麻 馬 罵 are said with, what a calibration records.
@@ -28,6 +28,6 @@ inline constexpr int kCalibrationTones[] = {1, 2, 3, 4};
 // is checked (CheckCalibration) and the range it gives, when accepted,
 // judges the syllables in place of `range`.
 RecordingAnalysis AnalyseRecording(std::span<const float> samples, std::span<const int> expected,
-                                   const std::optional<VoiceRange>& range, bool calibrating);
+                                   const std::optional<SpeakerRange>& range, bool calibrating);
 
 }  // namespace tonestaff

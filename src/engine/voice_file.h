@@ -28,7 +28,7 @@ std::optional<VoiceFile> ReadVoiceFile(const std::filesystem::path& path);
 // Throws VoiceFileError; the earlier file then stands as it was.
 void WriteVoiceFile(const std::filesystem::path& path, const VoiceFile& voice);
 // A new calibration: the range alone, nothing learned yet.
-inline void WriteVoiceFile(const std::filesystem::path& path, const VoiceRange& range) {
+inline void WriteVoiceFile(const std::filesystem::path& path, const SpeakerRange& range) {
   WriteVoiceFile(path, VoiceFile{range, {}, 0});
 }
 

@@ -128,8 +128,8 @@ class FeatureHost : public QObject {
   // calibrated voice, offered by the features that keep them.
   void provideHistory(std::function<QStringList()> history) { history_ = std::move(history); }
   QStringList history() const { return history_ ? history_() : QStringList(); }
-  void provideLearnersVoice(std::function<std::optional<tonestaff::VoiceRange>()> voice) { voice_ = std::move(voice); }
-  std::optional<tonestaff::VoiceRange> learnersVoice() const { return voice_ ? voice_() : std::nullopt; }
+  void provideLearnersVoice(std::function<std::optional<tonestaff::SpeakerRange>()> voice) { voice_ = std::move(voice); }
+  std::optional<tonestaff::SpeakerRange> learnersVoice() const { return voice_ ? voice_() : std::nullopt; }
 
  signals:
   // After Enter: the text as typed, before any filter.
@@ -142,5 +142,5 @@ class FeatureHost : public QObject {
   bool keepsState_;
   std::function<void()> modelVoice_;
   std::function<QStringList()> history_;
-  std::function<std::optional<tonestaff::VoiceRange>()> voice_;
+  std::function<std::optional<tonestaff::SpeakerRange>()> voice_;
 };

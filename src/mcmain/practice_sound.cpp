@@ -161,7 +161,7 @@ void DrillSound::request(const std::vector<DrillItem>& items, bool slower) {
         bool native = false;
         if (!item.nativeFile.empty()) {
           try {
-            one = tonestaff::sound::ReadRecording(item.nativeFile);
+            one = tonestaff::sound::ReadSound(item.nativeFile);
             native = true;
           } catch (const std::exception&) {
             // An unreadable recording: the synthetic voice says it.

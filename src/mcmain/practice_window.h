@@ -51,7 +51,7 @@ struct PracticeHost {
   std::function<const tonestaff::Tables&()> tables;
   std::function<QString()> shownLine;     // the line the window shows, UTF-8
   std::function<QStringList()> history;   // the lines typed before
-  std::function<std::optional<tonestaff::VoiceRange>()> voice;  // the learner's calibrated range
+  std::function<std::optional<tonestaff::SpeakerRange>()> voice;  // the learner's calibrated range
 };
 
 // One answer as the window showed it.

@@ -21,7 +21,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include "audio/wav.h"
+#include "sound/sound_file.h"
 #include "engine/atomic_file.h"
 #include "engine/cp950.h"
 #include "engine/voice_file.h"
@@ -48,7 +48,7 @@ QPointF StaffPoint(double fraction, double level) {
 
 // The voice file's range; nothing, with the reason in `problem`, when it
 // cannot be read.
-std::optional<tonestaff::VoiceRange> LoadVoice(const QString& path, QString* problem) {
+std::optional<tonestaff::SpeakerRange> LoadVoice(const QString& path, QString* problem) {
   try {
     const auto file = tonestaff::ReadVoiceFile(path.toStdString());
     if (!file) return std::nullopt;
@@ -381,7 +381,7 @@ int RenderJudgedPicture(const JudgedPicture& picture) {
       std::cerr << "tonestaff: the line has no character with a reading\n";
       return 1;
     }
-    feature->showResult(AnalyseRecording(tonestaff::ReadSoundForPitch(picture.wav.toStdString()), request));
+    feature->showResult(AnalyseRecording(tonestaff::sound::ReadSoundForPitch(picture.wav.toStdString()), request));
     QCoreApplication::processEvents();
     QString error;
     if (!SavePicture(window.grab().toImage(), picture.file, &error)) {

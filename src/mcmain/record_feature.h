@@ -41,11 +41,11 @@ class RecordFeature : public QObject {
   const std::vector<tonestaff::HeardSyllable>& verdicts() const { return verdicts_; }
   // Milliseconds from the end of the last recording to its contours drawn.
   qint64 lastVerdictMs() const { return lastVerdictMs_; }
-  std::optional<tonestaff::VoiceRange> voice() const { return voice_; }
+  std::optional<tonestaff::SpeakerRange> voice() const { return voice_; }
   // Where the calibrated voice range is kept.
   static QString VoiceFile();
   // The range judging uses, in place of the voice file's.
-  void setVoice(std::optional<tonestaff::VoiceRange> voice) { voice_ = voice; }
+  void setVoice(std::optional<tonestaff::SpeakerRange> voice) { voice_ = voice; }
   // What the recording of the page shown is judged against, and which slot
   // each syllable is drawn in: the session's PageExpectation.
   RecordRequest requestForShownLine(bool calibrating);
@@ -89,7 +89,7 @@ class RecordFeature : public QObject {
   int drawnPage_ = -1;     // and its page
   std::vector<tonestaff::HeardSyllable> verdicts_;
   std::vector<float> lastRecording_;
-  std::optional<tonestaff::VoiceRange> voice_;
+  std::optional<tonestaff::SpeakerRange> voice_;
 };
 
 // A staff picture with the learner's contour of one syllable drawn over

@@ -23,14 +23,14 @@ inline constexpr int kRecordRate = 16000;  // mono, 16-bit
 
 struct RecordRequest {
   std::vector<int> expected;  // spoken tones, one per syllable to say
-  std::optional<tonestaff::VoiceRange> range;
+  std::optional<tonestaff::SpeakerRange> range;
   bool calibrating = false;   // the syllables are 媽 麻 馬 罵 and the range is to be found
 };
 
 struct RecordResult {
   std::vector<float> samples;  // at kRecordRate
   std::vector<tonestaff::HeardSyllable> heard;
-  std::optional<tonestaff::VoiceRange> calibrated;  // when calibrating and it worked
+  std::optional<tonestaff::SpeakerRange> calibrated;  // when calibrating and it worked
   tonestaff::CalibrationCheck calibration;           // when calibrating: what was heard
   tonestaff::RecordingProblem problem = tonestaff::RecordingProblem::kNone;
   bool calibrating = false;

@@ -4,21 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/wav.h"
 #include "engine/pitch.h"
+#include "sound/sound_p.h"
 
 namespace tonestaff::sound {
 
 namespace {
-
-std::vector<std::int16_t> ToPcm(std::span<const float> samples) {
-  std::vector<std::int16_t> pcm(samples.size());
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const float s = std::clamp(samples[i], -1.0f, 32767.0f / 32768.0f);
-    pcm[i] = static_cast<std::int16_t>(std::lround(s * 32768.0f));
-  }
-  return pcm;
-}
 
 std::vector<float> ToFloat(std::span<const std::int16_t> pcm) {
   std::vector<float> f(pcm.size());
@@ -29,22 +20,10 @@ std::vector<float> ToFloat(std::span<const std::int16_t> pcm) {
 // Samples at `rate`, resampled only when they are at another.
 std::vector<std::int16_t> AtRate(const Sound& s, int rate) {
   if (s.sampleRate == rate) return s.samples;
-  return ToPcm(ResampleTo(ToFloat(s.samples), s.sampleRate, rate));
+  return detail::ClippedPcm16(ResampleTo(ToFloat(s.samples), s.sampleRate, rate));
 }
 
 }  // namespace
-
-Sound ReadRecording(const std::string& path) {
-  try {
-    const tonestaff::Sound read = ReadSound(path);
-    Sound s;
-    s.sampleRate = read.rate;
-    s.samples = ToPcm(read.samples);
-    return s;
-  } catch (const SoundFileError& e) {
-    throw SoundError(std::string("cannot read a recording: ") + e.what());
-  }
-}
 
 Sound SayNative(const NativeVoices& voices, const NativePlan& plan, std::span<const CharReading> line,
                 VoiceRange range) {
@@ -53,7 +32,11 @@ Sound SayNative(const NativeVoices& voices, const NativePlan& plan, std::span<co
   int rate = 0;
   for (std::size_t p = 0; p < plan.pieces.size(); ++p) {
     if (plan.pieces[p].source == NativePiece::Source::Synthetic) continue;
-    recordings[p] = ReadRecording(voices.PathOf(plan.pieces[p].file).string());
+    try {
+      recordings[p] = ReadSound(voices.PathOf(plan.pieces[p].file).string());
+    } catch (const SoundError& e) {
+      throw SoundError(std::string("cannot read a recording: ") + e.what());
+    }
     if (rate == 0) rate = recordings[p]->sampleRate;
   }
 

@@ -4,16 +4,11 @@
 #pragma once
 
 #include <span>
-#include <string>
 
 #include "engine/native_voices.h"
 #include "sound/sound.h"
 
 namespace tonestaff::sound {
-
-// Reads one recording (any format libsndfile reads, MP3 included) as mono
-// 16-bit samples at its own rate. Throws SoundError naming the file.
-Sound ReadRecording(const std::string& path);
 
 // The samples of a planned line: every recording as it is, and the synthetic
 // voice (with the spoken contours of `line`) for the synthetic pieces, all at

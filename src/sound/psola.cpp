@@ -7,7 +7,7 @@
 
 namespace tonestaff::sound::detail {
 
-std::vector<double> TrackPitch(std::span<const float> x, int sampleRate, int hop, double minHz, double maxHz) {
+std::vector<double> PitchForMarks(std::span<const float> x, int sampleRate, int hop, double minHz, double maxHz) {
   // Halving the rate keeps every lag of a speaking voice and quarters the work.
   std::vector<float> d(x.size() / 2);
   for (std::size_t i = 0; i < d.size(); ++i) d[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);

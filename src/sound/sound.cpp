@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/pitch_scale.h"
 #include "engine/text.h"
 
 namespace tonestaff::sound {
@@ -41,10 +42,6 @@ std::string FormatVoiceRange(VoiceRange range) {
   return number(range.low) + ":" + number(range.high);
 }
 
-double LevelToHz(double level, VoiceRange range) {
-  return range.low * std::pow(range.high / range.low, (level - 1.0) / 4.0);
-}
-
 std::vector<Syllable> SpokenSyllables(std::span<const ReadingResult> readings) {
   std::vector<int> tones;
   tones.reserve(readings.size());
@@ -71,13 +68,13 @@ namespace detail {
 
 double ContourHz(const ToneContour& contour, double fraction, VoiceRange range) {
   if (contour.points < 1) return 0;
-  if (contour.points == 1) return LevelToHz(contour.levels[0], range);
+  if (contour.points == 1) return LevelToHz(contour.levels[0], range.low, range.high);
   const double pos = std::clamp(fraction, 0.0, 1.0) * (contour.points - 1);
   const int k = std::min(contour.points - 2, static_cast<int>(pos));
   const double f = pos - k;
   // Smooth turns (cosine between the points), as a voice moves.
   const double s = 0.5 - 0.5 * std::cos(f * 3.14159265358979);
-  return LevelToHz(contour.levels[k] + (contour.levels[k + 1] - contour.levels[k]) * s, range);
+  return LevelToHz(contour.levels[k] + (contour.levels[k + 1] - contour.levels[k]) * s, range.low, range.high);
 }
 
 std::vector<std::int16_t> ToPcm16(const std::vector<float>& x) {
@@ -86,6 +83,15 @@ std::vector<std::int16_t> ToPcm16(const std::vector<float>& x) {
   const float scale = peak > 0 ? 0.7f * 32767.0f / peak : 0.0f;
   std::vector<std::int16_t> out(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) out[i] = static_cast<std::int16_t>(std::lround(x[i] * scale));
+  return out;
+}
+
+std::vector<std::int16_t> ClippedPcm16(std::span<const float> x) {
+  std::vector<std::int16_t> out(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const float s = std::clamp(x[i], -1.0f, 32767.0f / 32768.0f);
+    out[i] = static_cast<std::int16_t>(std::lround(s * 32768.0f));
+  }
   return out;
 }
 

@@ -2,6 +2,8 @@
 // Internals shared by the speech and the hum.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "sound/sound.h"
@@ -13,6 +15,9 @@ double ContourHz(const ToneContour& contour, double fraction, VoiceRange range);
 
 // Float samples scaled so the loudest is at 70 % of full scale, as 16-bit.
 std::vector<std::int16_t> ToPcm16(const std::vector<float>& x);
+
+// Full-scale float samples (±1) as 16-bit, as they are: clipped, not scaled.
+std::vector<std::int16_t> ClippedPcm16(std::span<const float> x);
 
 // espeak-ng's level voice saying the syllables, and the pitch each of its
 // samples should have: what the pitch shifter works on.

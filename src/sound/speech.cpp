@@ -108,7 +108,7 @@ SpeechInput PrepareSpeech(std::span<const Syllable> syllables, VoiceRange range)
   // Impose the contours on the voiced part of every syllable.
   in.hop = rate / 200;
   const int hop = in.hop;
-  in.f0 = TrackPitch(x, rate, hop, 60, 400);
+  in.f0 = PitchForMarks(x, rate, hop, 60, 400);
   const std::vector<double>& f0 = in.f0;
   in.targetHz.assign(x.size(), 0.0);
   std::vector<double>& target = in.targetHz;

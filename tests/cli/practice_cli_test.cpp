@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
@@ -11,7 +13,7 @@
 #include <vector>
 
 #include "../test_util.h"
-#include "audio/wav.h"
+#include "sound/sound_file.h"
 #include "progress/store.h"
 
 namespace {
@@ -34,19 +36,21 @@ CliRun Cli(const std::vector<std::string>& env, const std::vector<std::string>& 
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, io.Read("out"), io.Read("err")};
 }
 
-std::vector<float> Sine(double hz, double seconds, int rate) {
-  std::vector<float> s(static_cast<std::size_t>(seconds * rate));
-  for (std::size_t i = 0; i < s.size(); ++i) s[i] = 0.4f * static_cast<float>(std::sin(2 * std::numbers::pi * hz * i / rate));
+using tonestaff::sound::Sound;
+
+Sound Sine(double hz, double seconds, int rate) {
+  Sound s;
+  s.sampleRate = rate;
+  s.samples.resize(static_cast<std::size_t>(seconds * rate));
+  for (std::size_t i = 0; i < s.samples.size(); ++i) {
+    s.samples[i] = static_cast<std::int16_t>(std::lround(13000 * std::sin(2 * std::numbers::pi * hz * i / rate)));
+  }
   return s;
 }
 
-// Whether `part` stands at `offset` of `whole`, sample for sample (16-bit).
-bool StandsAt(const std::vector<float>& whole, const std::vector<float>& part, std::size_t offset) {
-  if (offset + part.size() > whole.size()) return false;
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    if (std::lround(whole[offset + i] * 32768) != std::lround(part[i] * 32768)) return false;
-  }
-  return true;
+// Whether `part` stands at `offset` of `whole`, sample for sample.
+bool StandsAt(const std::vector<std::int16_t>& whole, const std::vector<std::int16_t>& part, std::size_t offset) {
+  return offset + part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin() + static_cast<long>(offset));
 }
 
 // A voices directory made in the test: B's 朋友 and A's ni2, two tones at 16 kHz.
@@ -55,18 +59,15 @@ class FakeVoices : public testing::Test {
   void SetUp() override {
     fs::create_directories(dir_.path() / "voices" / "words");
     fs::create_directories(dir_.path() / "voices" / "syllables");
-    tonestaff::WriteWav((voices() / "words" / "朋友.wav").string(), word_, kRate);
-    tonestaff::WriteWav((voices() / "syllables" / "ni2.wav").string(), syllable_, kRate);
-    // As the files hold them, in 16 bits.
-    word_ = tonestaff::ReadSound((voices() / "words" / "朋友.wav").string()).samples;
-    syllable_ = tonestaff::ReadSound((voices() / "syllables" / "ni2.wav").string()).samples;
+    tonestaff::sound::WriteWav((voices() / "words" / "朋友.wav").string(), word_);
+    tonestaff::sound::WriteWav((voices() / "syllables" / "ni2.wav").string(), syllable_);
     dir_.Write("voices/words.tsv", "file\ttraditional\tlexical\tspoken\nwords/朋友.wav\t朋友\tpeng2 you3\t23\n");
     dir_.Write("voices/syllables.tsv", "file\tsyllable\ttone\tcandidates\nsyllables/ni2.wav\tni\t2\t\n");
   }
   fs::path voices() const { return dir_.path() / "voices"; }
   static constexpr int kRate = 16000;
   TempDir dir_;
-  std::vector<float> word_ = Sine(300, 0.5, kRate), syllable_ = Sine(200, 0.3, kRate);
+  const Sound word_ = Sine(300, 0.5, kRate), syllable_ = Sine(200, 0.3, kRate);
 };
 
 TEST_F(FakeVoices, SayNativeWritesTheRecordingsAndNamesWhatFellBack) {
@@ -77,17 +78,16 @@ TEST_F(FakeVoices, SayNativeWritesTheRecordingsAndNamesWhatFellBack) {
   // (In 朋友你好 the chain of third tones would make 友 you2, and B's 朋友
   // would not agree.)
   EXPECT_EQ(r.err, "tonestaff-cli: no native recording: 好 hao3\ntonestaff-cli: no native recording: 嗎 ma5\n");
-  const tonestaff::Sound s = tonestaff::ReadSound(out);
-  EXPECT_EQ(s.rate, kRate);  // the recordings' rate; the synthetic voice is brought to it
-  ASSERT_GT(s.samples.size(), word_.size() + syllable_.size() + kRate / 4);
-  EXPECT_TRUE(StandsAt(s.samples, syllable_, 0));
-  EXPECT_TRUE(StandsAt(s.samples, word_, s.samples.size() - word_.size()));
+  const Sound s = tonestaff::sound::ReadSound(out);
+  EXPECT_EQ(s.sampleRate, kRate);  // the recordings' rate; the synthetic voice is brought to it
+  const std::size_t word = word_.samples.size(), syllable = syllable_.samples.size();
+  ASSERT_GT(s.samples.size(), word + syllable + kRate / 4);
+  EXPECT_TRUE(StandsAt(s.samples, syllable_.samples, 0));
+  EXPECT_TRUE(StandsAt(s.samples, word_.samples, s.samples.size() - word));
   // Between them the synthetic 好嗎: speech, not silence.
-  float peak = 0;
-  for (std::size_t i = syllable_.size(); i < s.samples.size() - word_.size(); ++i) {
-    peak = std::max(peak, std::abs(s.samples[i]));
-  }
-  EXPECT_GT(peak, 0.05f);
+  int peak = 0;
+  for (std::size_t i = syllable; i < s.samples.size() - word; ++i) peak = std::max(peak, std::abs(int{s.samples[i]}));
+  EXPECT_GT(peak, 0.05 * 32768);
 }
 
 TEST_F(FakeVoices, SayNativeWithoutVoicesIsTheSyntheticVoice) {
@@ -96,7 +96,7 @@ TEST_F(FakeVoices, SayNativeWithoutVoicesIsTheSyntheticVoice) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("no native voices found"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("朋 peng2"), std::string::npos) << r.err;
-  EXPECT_EQ(tonestaff::ReadSound(out).rate, 22050);
+  EXPECT_EQ(tonestaff::sound::ReadSound(out).sampleRate, 22050);
   EXPECT_EQ(Cli({}, {"say", "--native", "--hum", "朋友", "-o", out}).status, 2);
 }
 
@@ -108,15 +108,11 @@ TEST(SharedVoicesCli, SayNativeIsTheRecordingItself) {
   const CliRun r = Cli({"TONESTAFF_VOICES_DIR=" + voices.string()}, {"say", "--native", "朋友", "-o", out});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const tonestaff::Sound said = tonestaff::ReadSound(out), recording = tonestaff::ReadSound((voices / "words" / "朋友.mp3").string());
-  EXPECT_EQ(said.rate, recording.rate);
-  ASSERT_EQ(said.samples.size(), recording.samples.size());
-  // The 16-bit file holds the decoded MP3 within one step.
-  double worst = 0;
-  for (std::size_t i = 0; i < said.samples.size(); ++i) {
-    worst = std::max(worst, std::abs(static_cast<double>(said.samples[i]) - std::clamp(recording.samples[i], -1.0f, 1.0f)));
-  }
-  EXPECT_LE(worst, 1.0 / 32768 + 1e-6);
+  // The decoded MP3, sample for sample.
+  const Sound said = tonestaff::sound::ReadSound(out);
+  const Sound recording = tonestaff::sound::ReadSound((voices / "words" / "朋友.mp3").string());
+  EXPECT_EQ(said.sampleRate, recording.sampleRate);
+  EXPECT_EQ(said.samples, recording.samples);
 }
 
 TEST(ProgressCli, PrintsTheStoredFiguresAndRefusesADamagedFile) {

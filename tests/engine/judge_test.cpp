@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/judge.h"
+#include "engine/pitch_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@ namespace {
 
 // Pitch tracks built from Chao's tone letters: a syllable is a list of
 // levels spread evenly over its duration, in a voice from 100 to 200 Hz.
-constexpr VoiceRange kVoice{100, 200};
+constexpr SpeakerRange kVoice{100, 200};
 
-double LevelHz(double level) { return kVoice.lowHz * std::pow(kVoice.highHz / kVoice.lowHz, (level - 1) / 4); }
+double LevelHz(double level) { return LevelToHz(level, kVoice.lowHz, kVoice.highHz); }
 
 struct Syl {
   std::vector<double> levels;  // e.g. {2, 1, 4} for 214
@@ -176,13 +177,13 @@ TEST(JudgeTones, CalibrationMakesHeightCount) {
 }
 
 TEST(VoiceRangeJson, RoundTripsAndRejectsBadFiles) {
-  const VoiceRange r = VoiceRangeFromJson(VoiceRangeToJson({92.5, 171.2}));
+  const SpeakerRange r = SpeakerRangeFromJson(SpeakerRangeToJson({92.5, 171.2}));
   EXPECT_DOUBLE_EQ(r.lowHz, 92.5);
   EXPECT_DOUBLE_EQ(r.highHz, 171.2);
   for (const char* bad : {"", "[]", "{\"low_hz\": 90}", "{\"low_hz\": \"90\", \"high_hz\": 150}",
                           "{\"low_hz\": 150, \"high_hz\": 90}", "{\"low_hz\": 0, \"high_hz\": 90}",
                           "{\"low_hz\": 90, \"high_hz\": 1e9}", "{\"low_hz\": 90, \"high_hz\": 150"}) {
-    EXPECT_THROW(VoiceRangeFromJson(bad), std::runtime_error) << bad;
+    EXPECT_THROW(SpeakerRangeFromJson(bad), std::runtime_error) << bad;
   }
 }
 

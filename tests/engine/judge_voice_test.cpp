@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "audio/wav.h"
+#include "sound/sound_file.h"
 #include "engine/judge.h"
 #include "engine/pitch.h"
 
 namespace tonestaff {
 namespace {
 
-std::vector<PitchFrame> Frames(const std::string& path) { return TrackPitch(ReadSoundForPitch(path)); }
+std::vector<PitchFrame> Frames(const std::string& path) { return TrackPitch(sound::ReadSoundForPitch(path)); }
 
 std::string Fixture(const char* name) { return std::string(FIXTURE_SOURCE_DIR "/voices/") + name; }
 
 // Speaker A's range as `calibrate` finds it from her ma1-ma4, rounded; the
 // words' speaker B calibrates to about 226-311 Hz.
-constexpr VoiceRange kSpeakerA{186, 309};
-constexpr VoiceRange kSpeakerB{226, 311};
+constexpr SpeakerRange kSpeakerA{186, 309};
+constexpr SpeakerRange kSpeakerB{226, 311};
 
 // Each recording is heard as the tone said, with the speaker's calibration
 // and without any.
@@ -32,7 +32,7 @@ TEST(JudgeRealVoices, NativeConfusionsAreHeardRight) {
     const char* file;
     const char* what;
     std::vector<int> tones;
-    VoiceRange range;
+    SpeakerRange range;
   };
   const std::vector<Case> cases = {
       {"la4.mp3", "tone 4 whose fall ends in creak and lost voicing, not tone 1", {4}, kSpeakerA},

@@ -16,7 +16,7 @@ TEST(VoiceFile, ReadsBackWhatWasWrittenAndNothingWhenMissing) {
   TempDir dir;
   const auto path = dir.path() / "new" / "voice.json";
   EXPECT_EQ(ReadVoiceFile(path), std::nullopt);
-  WriteVoiceFile(path, VoiceRange{95.5, 160});
+  WriteVoiceFile(path, SpeakerRange{95.5, 160});
   const auto voice = ReadVoiceFile(path);
   ASSERT_TRUE(voice);
   EXPECT_DOUBLE_EQ(voice->range.lowHz, 95.5);
@@ -24,7 +24,7 @@ TEST(VoiceFile, ReadsBackWhatWasWrittenAndNothingWhenMissing) {
   EXPECT_EQ(voice->learnedCount, 0);
   // A learned range is kept beside the calibration.
   VoiceFile learned = *voice;
-  learned.learned = VoiceRange{90, 170};
+  learned.learned = SpeakerRange{90, 170};
   learned.learnedCount = 3;
   WriteVoiceFile(path, learned);
   const auto again = ReadVoiceFile(path);
@@ -51,14 +51,14 @@ TEST(VoiceFile, DamagedFilesAreRefusedNamingTheFile) {
 // A write that cannot be finished is an error, and the earlier file stands.
 TEST(VoiceFile, AFailedWriteIsReportedAndKeepsTheEarlierFile) {
   TempDir dir;
-  WriteVoiceFile(dir.path() / "voice.json", VoiceRange{100, 200});
+  WriteVoiceFile(dir.path() / "voice.json", SpeakerRange{100, 200});
   const std::string before = dir.Read("voice.json");
   // A directory in the file's place: the new file cannot be put there.
   std::filesystem::create_directory(dir.path() / "taken");
-  EXPECT_THROW(WriteVoiceFile(dir.path() / "taken", VoiceRange{90, 150}), VoiceFileError);
+  EXPECT_THROW(WriteVoiceFile(dir.path() / "taken", SpeakerRange{90, 150}), VoiceFileError);
   // A file in the directory's place: the directory cannot be made.
   dir.Write("plain", "x");
-  EXPECT_THROW(WriteVoiceFile(dir.path() / "plain" / "voice.json", VoiceRange{90, 150}), VoiceFileError);
+  EXPECT_THROW(WriteVoiceFile(dir.path() / "plain" / "voice.json", SpeakerRange{90, 150}), VoiceFileError);
   EXPECT_EQ(dir.Read("voice.json"), before);
 }
 

@@ -24,7 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "audio/wav.h"
+#include "sound/sound_file.h"
 #include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
 #include "mcmain/practice_window.h"
@@ -75,7 +75,7 @@ TEST(RecordCapture, JudgesASyllableSaidIntoTheDefaultInput) {
   QTest::keyClick(&window, Qt::Key_F6);
   ASSERT_TRUE(feature->recording()) << window.statusBar()->currentMessage().toStdString();
 
-  const std::vector<float> syllable = ReadSoundForPitch(FIXTURE_SOURCE_DIR "/ma2.wav");
+  const std::vector<float> syllable = sound::ReadSoundForPitch(FIXTURE_SOURCE_DIR "/ma2.wav");
   std::thread mic(SayInto, fifo, syllable);
   const bool done = judged.wait(20000);
   mic.join();
@@ -133,7 +133,7 @@ TEST(RecordCapture, SayItStoresTheVerdictShown) {
 
   QSignalSpy stored(practice, &practice::PracticeWindow::answerStored);
   QTest::keyClick(practice, Qt::Key_F6);
-  std::thread mic(SayInto, fifo, ReadSoundForPitch(FIXTURE_SOURCE_DIR "/ma2.wav"));
+  std::thread mic(SayInto, fifo, sound::ReadSoundForPitch(FIXTURE_SOURCE_DIR "/ma2.wav"));
   const bool done = stored.wait(20000);
   mic.join();
   ASSERT_TRUE(done) << "nothing stored; status: " << practice->statusText().toStdString();

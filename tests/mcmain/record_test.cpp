@@ -147,7 +147,7 @@ TEST(RecordFeature, AVoiceFileThatCannotBeWrittenIsNotCalledSaved) {
   auto* feature = window.findChild<RecordFeature*>();
   RecordResult result;
   result.calibrating = true;
-  result.calibrated = VoiceRange{100, 180};
+  result.calibrated = SpeakerRange{100, 180};
   // A directory where the file should be.
   ASSERT_TRUE(QDir().mkpath(RecordFeature::VoiceFile()));
   feature->finishRecording(result);

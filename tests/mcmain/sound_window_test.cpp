@@ -154,7 +154,7 @@ TEST(WindowSound, ClickingAStaffSaysItsSyllableWithTheToneOfTheLine) {
   ASSERT_GE(hz.size(), 8u);
   const auto [first, last] = Ends(hz);
   EXPECT_GE(Semitones(first, last), 5.0) << Show(hz);
-  EXPECT_NEAR(last, sound::LevelToHz(5, sound::kLowVoice), 20);
+  EXPECT_NEAR(last, sound::kLowVoice.high, 20);
   EXPECT_FALSE(window.form().findChild<QFrame*>(QStringLiteral("soundMark"))->isVisible());
 }
 
@@ -172,7 +172,7 @@ TEST(WindowSound, AltKeyHumsOneSlotInTheHighVoiceAndTheLineKeyMarksEverySlot) {
   ASSERT_GE(hz.size(), 8u);
   const auto [first, last] = Ends(hz);
   EXPECT_GE(Semitones(first, last), 5.0) << Show(hz);
-  EXPECT_NEAR(last, sound::LevelToHz(5, sound::kHighVoice), 25);
+  EXPECT_NEAR(last, sound::kHighVoice.high, 25);
 
   marked.clear();
   PlayAndRecord(window, [&] { QTest::keyClick(&window, Qt::Key_F5); }, marked);

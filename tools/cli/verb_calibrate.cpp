@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/wav.h"
+#include "sound/sound_file.h"
 #include "cli/common.h"
 #include "cli/verbs.h"
 #include "cli/verdict_text.h"
@@ -48,9 +48,9 @@ int CalibrateCommand(const Invocation& inv) {
   if (!output) throw UsageError("calibrate needs -o VOICE.json");
   const std::vector<std::vector<int>> tones = TonesPerFile(inv.Value("--tones").value_or("1234"), inv.operands.size());
   std::vector<std::vector<PitchFrame>> takes;
-  for (const auto& file : inv.operands) takes.push_back(TrackPitch(ReadSoundForPitch(file)));
+  for (const auto& file : inv.operands) takes.push_back(TrackPitch(sound::ReadSoundForPitch(file)));
   const CalibrationCheck check = CheckCalibration(takes, tones);
-  std::optional<VoiceRange> range = check.range;
+  std::optional<SpeakerRange> range = check.range;
   if (!range && inv.Flag("--no-check") && check.candidate) range = check.candidate;
   if (!range) throw std::runtime_error(inv.operands[0] + ": " + CalibrationRefusalText(check));
   WriteVoiceFile(*output, *range);

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "audio/wav.h"
+#include "sound/sound_file.h"
 #include "cli/common.h"
 #include "cli/verbs.h"
 #include "cli/verdict_text.h"
@@ -58,8 +58,8 @@ std::vector<int> TonesFromDigits(const std::string& digits) {
 // The classifier's inputs of every syllable: FILE, index, expected tone,
 // then the features, tab-separated (the training script reads these).
 std::string FeatureLines(const std::string& file, const std::vector<int>& tones,
-                         const std::optional<VoiceRange>& range) {
-  const auto rows = ToneFeatureRows(TrackPitch(ReadSoundForPitch(file)), tones, range);
+                         const std::optional<SpeakerRange>& range) {
+  const auto rows = ToneFeatureRows(TrackPitch(sound::ReadSoundForPitch(file)), tones, range);
   std::string out;
   char number[32];
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -77,7 +77,7 @@ std::string FeatureLines(const std::string& file, const std::vector<int>& tones,
 int Listen(const Invocation& inv) {
   std::optional<VoiceFile> voice;
   if (const auto path = inv.Value("--voice")) voice = ReadVoice(*path);
-  std::optional<VoiceRange> range;
+  std::optional<SpeakerRange> range;
   if (voice) range = RangeToUse(*voice);
 
   // --batch LIST: one "FILE<TAB>TONES" per line, features only.
@@ -117,7 +117,7 @@ int Listen(const Invocation& inv) {
     return 0;
   }
 
-  const RecordingAnalysis analysis = AnalyseRecording(ReadSoundForPitch(inv.operands[0]), tones, range, false);
+  const RecordingAnalysis analysis = AnalyseRecording(sound::ReadSoundForPitch(inv.operands[0]), tones, range, false);
   switch (analysis.problem) {
     case RecordingProblem::kNoVoice:
       std::cerr << "tonestaff-cli: " << inv.operands[0] << ": no voice heard: check the microphone\n";

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "audio/wav.h"
+#include "sound/sound_file.h"
 #include "cli/common.h"
 #include "cli/verbs.h"
 #include "engine/pitch.h"
@@ -15,7 +15,7 @@ namespace {
 
 int Track(const Invocation& inv) {
   if (inv.operands.size() != 1) throw UsageError("track takes one sound file");
-  const std::vector<float> samples = ReadSoundForPitch(inv.operands[0]);
+  const std::vector<float> samples = sound::ReadSoundForPitch(inv.operands[0]);
   std::string out;
   char line[64];
   for (const PitchFrame& f : TrackPitch(samples)) {

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "sound/sound_file.h"
+
+#include <fcntl.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "engine/atomic_file.h"
-#include "sound/sound.h"
+#include "engine/pitch.h"
+#include "sound/sound_p.h"
 
 namespace tonestaff::sound {
 
@@ -44,7 +50,57 @@ sf_count_t Write(const void* ptr, sf_count_t count, void* user) {
 }
 sf_count_t Tell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
 
+struct MonoFloat {
+  std::vector<float> samples;  // full scale ±1
+  int rate = 0;
+};
+
+// libsndfile's own texts ("System error : …", "Format not recognised.") are
+// not for a user: the file is opened here for the system's reason, and a
+// file it cannot decode is said in our words.
+MonoFloat ReadMonoFloat(const std::string& path) {
+  SF_INFO info{};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SoundError("cannot open " + path + ": " + std::strerror(errno));
+  // libsndfile closes the descriptor, also when it cannot open the file.
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+  if (!file) throw SoundError(path + ": not a sound file this program can read");
+  MonoFloat sound;
+  sound.rate = info.samplerate;
+  const int channels = info.channels;
+  if (channels < 1 || info.samplerate <= 0) {
+    sf_close(file);
+    throw SoundError(path + ": no audio channels");
+  }
+  std::vector<float> block(4096 * static_cast<std::size_t>(channels));
+  for (;;) {
+    const sf_count_t got = sf_readf_float(file, block.data(), 4096);
+    if (got <= 0) break;
+    for (sf_count_t i = 0; i < got; ++i) {
+      float s = 0;
+      for (int c = 0; c < channels; ++c) s += block[i * channels + c];
+      sound.samples.push_back(s / channels);
+    }
+  }
+  sf_close(file);
+  return sound;
+}
+
 }  // namespace
+
+Sound ReadSound(const std::string& path) {
+  const MonoFloat read = ReadMonoFloat(path);
+  Sound sound;
+  sound.sampleRate = read.rate;
+  sound.samples = detail::ClippedPcm16(read.samples);
+  return sound;
+}
+
+std::vector<float> ReadSoundForPitch(const std::string& path) {
+  MonoFloat s = ReadMonoFloat(path);
+  if (s.rate == kPitchRate) return std::move(s.samples);
+  return ResampleTo(s.samples, s.rate, kPitchRate);
+}
 
 void WriteWav(const std::string& path, const Sound& sound) {
   SF_INFO info{};
