@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "engine/annotate.h"
-#include "engine/cp950.h"
-#include "engine/display.h"
-#include "engine/recording_canvas.h"
-#include "engine/lookup.h"
-#include "engine/tables.h"
+#include "engine/reading/annotate.h"
+#include "engine/text/cp950.h"
+#include "engine/display/display.h"
+#include "engine/display/recording_canvas.h"
+#include "engine/reading/lookup.h"
+#include "engine/reading/tables.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/spoken.h"
+#include "engine/reading/spoken.h"
 #include "sound/psola.h"
 #include "sound/sound.h"
 #include "sound/sound_p.h"

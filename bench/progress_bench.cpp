@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/scheduler.h"
+#include "engine/practice/scheduler.h"
 #include "progress/store.h"
 #include "progress/summary.h"
 

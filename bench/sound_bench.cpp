@@ -3,9 +3,9 @@
 // in speech and in hum (counter "x_real_time").
 #include <benchmark/benchmark.h>
 
-#include "engine/cp950.h"
-#include "engine/line_reading.h"
-#include "engine/tables.h"
+#include "engine/text/cp950.h"
+#include "engine/reading/line_reading.h"
+#include "engine/reading/tables.h"
 #include "sound/sound.h"
 
 namespace {

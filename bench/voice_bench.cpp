@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/judge.h"
-#include "engine/pitch.h"
+#include "engine/listening/judge.h"
+#include "engine/listening/pitch.h"
 
 namespace {
 

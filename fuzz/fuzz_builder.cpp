@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/builder.h"
-#include "engine/display.h"
-#include "engine/recording_canvas.h"
-#include "engine/lookup.h"
-#include "engine/tables.h"
+#include "engine/reading/builder.h"
+#include "engine/display/display.h"
+#include "engine/display/recording_canvas.h"
+#include "engine/reading/lookup.h"
+#include "engine/reading/tables.h"
 
 using namespace tonestaff;
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/cp950.h"
-#include "engine/unicode.h"
+#include "engine/text/cp950.h"
+#include "engine/text/unicode.h"
 
 using namespace tonestaff;
 

@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/annotate.h"
-#include "engine/cp950.h"
-#include "engine/unicode.h"
-#include "engine/display.h"
-#include "engine/recording_canvas.h"
-#include "engine/lookup.h"
-#include "engine/tables.h"
-#include "engine/text.h"
+#include "engine/reading/annotate.h"
+#include "engine/text/cp950.h"
+#include "engine/text/unicode.h"
+#include "engine/display/display.h"
+#include "engine/display/recording_canvas.h"
+#include "engine/reading/lookup.h"
+#include "engine/reading/tables.h"
+#include "engine/text/text.h"
 
 using namespace tonestaff;
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "sound/sound_file.h"
-#include "engine/judge.h"
-#include "engine/pitch.h"
-#include "engine/recording_analysis.h"
+#include "engine/listening/judge.h"
+#include "engine/listening/pitch.h"
+#include "engine/listening/recording_analysis.h"
 
 using namespace tonestaff;
 

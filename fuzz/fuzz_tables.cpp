@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "engine/display.h"
-#include "engine/recording_canvas.h"
-#include "engine/lookup.h"
-#include "engine/tables.h"
+#include "engine/display/display.h"
+#include "engine/display/recording_canvas.h"
+#include "engine/reading/lookup.h"
+#include "engine/reading/tables.h"
 
 using namespace tonestaff;
 

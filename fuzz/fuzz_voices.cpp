@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/cp950.h"
-#include "engine/line_reading.h"
-#include "engine/native_voices.h"
+#include "engine/text/cp950.h"
+#include "engine/reading/line_reading.h"
+#include "engine/practice/native_voices.h"
 
 using namespace tonestaff;
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/cp950.h"
-#include "engine/line_reading.h"
-#include "engine/refine.h"
-#include "engine/tables.h"
-#include "engine/text.h"
-#include "engine/user_words.h"
+#include "engine/text/cp950.h"
+#include "engine/reading/line_reading.h"
+#include "engine/reading/refine.h"
+#include "engine/reading/tables.h"
+#include "engine/text/text.h"
+#include "engine/reading/user_words.h"
 
 using namespace tonestaff;
 

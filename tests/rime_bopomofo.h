@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/unicode.h"
+#include "engine/text/unicode.h"
 
 namespace tonestaff::testing {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/cp950.h"
+#include "engine/text/cp950.h"
 
 namespace tonestaff::testing {
 
@@ -58,8 +58,8 @@ class TempDir {
 
 }  // namespace tonestaff::testing
 
-#include "engine/builder.h"
-#include "engine/tables.h"
+#include "engine/reading/builder.h"
+#include "engine/reading/tables.h"
 
 namespace tonestaff::testing {
 

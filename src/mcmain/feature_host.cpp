@@ -2,8 +2,8 @@
 #include "mcmain/feature_host.h"
 #include "mcmain/settings.h"
 
-#include "engine/spoken.h"
-#include "engine/staff.h"
+#include "engine/reading/spoken.h"
+#include "engine/display/staff.h"
 
 #include <QAction>
 #include <QCoreApplication>

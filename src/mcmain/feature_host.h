@@ -36,10 +36,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/display.h"
-#include "engine/judge.h"
-#include "engine/line_session.h"
-#include "engine/user_words.h"
+#include "engine/display/display.h"
+#include "engine/listening/judge.h"
+#include "engine/reading/line_session.h"
+#include "engine/reading/user_words.h"
 #include "mcmain/mcmain.h"
 
 class MainWindow;

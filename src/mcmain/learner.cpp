@@ -25,11 +25,11 @@
 #include <QTextStream>
 #include <QToolTip>
 
-#include "engine/annotate.h"
-#include "engine/cp950.h"
-#include "engine/s2t.h"
-#include "engine/spoken.h"
-#include "engine/staff.h"
+#include "engine/reading/annotate.h"
+#include "engine/text/cp950.h"
+#include "engine/text/s2t.h"
+#include "engine/reading/spoken.h"
+#include "engine/display/staff.h"
 #include "mcmain/feature_host.h"
 #include "mcmain/keys_help.h"
 #include "mcmain/settings.h"

@@ -13,9 +13,9 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "engine/display.h"
-#include "engine/line_session.h"
-#include "engine/tables.h"
+#include "engine/display/display.h"
+#include "engine/reading/line_session.h"
+#include "engine/reading/tables.h"
 
 class FeatureHost;
 class QAction;

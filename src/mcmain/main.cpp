@@ -25,7 +25,7 @@
 #include "mcmain/record_feature.h"
 #include "mcmain/settings.h"
 #include "mcmain/worksheet_document.h"
-#include "engine/line_session.h"
+#include "engine/reading/line_session.h"
 #include <optional>
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <QMainWindow>
 
-#include "engine/line_session.h"
+#include "engine/reading/line_session.h"
 #include "mcmain/mcmain.h"
 
 class FeatureHost;

@@ -20,16 +20,16 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "engine/atomic_file.h"
-#include "engine/builder.h"
-#include "engine/cp950.h"
-#include "engine/unicode.h"
+#include "engine/text/atomic_file.h"
+#include "engine/reading/builder.h"
+#include "engine/text/cp950.h"
+#include "engine/text/unicode.h"
 #include "mcmain/image_box.h"
-#include "engine/line_session.h"
-#include "engine/lookup.h"
+#include "engine/reading/line_session.h"
+#include "engine/reading/lookup.h"
 #include "mcmain/qt_canvas.h"
-#include "engine/tables.h"
-#include "engine/text.h"
+#include "engine/reading/tables.h"
+#include "engine/text/text.h"
 
 namespace {
 

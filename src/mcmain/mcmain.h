@@ -13,8 +13,8 @@
 #include <QFont>
 #include <QWidget>
 
-#include "engine/display.h"
-#include "engine/refine.h"
+#include "engine/display/display.h"
+#include "engine/reading/refine.h"
 
 class QImage;
 class ImageBox;

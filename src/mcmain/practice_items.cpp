@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mcmain/practice_items.h"
 
-#include "engine/native_voices.h"
-#include "engine/spoken.h"
-#include "engine/text.h"
-#include "engine/tone_pair.h"
+#include "engine/practice/native_voices.h"
+#include "engine/reading/spoken.h"
+#include "engine/text/text.h"
+#include "engine/practice/tone_pair.h"
 #include "progress/store.h"
 
 namespace practice {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scheduler.h"
+#include "engine/practice/scheduler.h"
 #include "sound/sound.h"
 
 namespace tonestaff {

@@ -23,10 +23,10 @@
 #include <mutex>
 #include <random>
 
-#include "engine/cp950.h"
-#include "engine/native_voices.h"
-#include "engine/scheduler.h"
-#include "engine/tone_pair.h"
+#include "engine/text/cp950.h"
+#include "engine/practice/native_voices.h"
+#include "engine/practice/scheduler.h"
+#include "engine/practice/tone_pair.h"
 #include "mcmain/learner.h"
 #include "mcmain/feature_host.h"
 #include "mcmain/practice_sound.h"

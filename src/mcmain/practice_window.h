@@ -24,7 +24,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/judge.h"
+#include "engine/listening/judge.h"
 #include "mcmain/practice_items.h"
 
 class FeatureHost;

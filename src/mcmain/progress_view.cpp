@@ -25,7 +25,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-#include "engine/tone_pair.h"
+#include "engine/practice/tone_pair.h"
 #include "mcmain/learner.h"
 #include "progress/summary.h"
 

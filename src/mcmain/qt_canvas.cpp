@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "engine/cp950.h"
-#include "engine/staff.h"
+#include "engine/text/cp950.h"
+#include "engine/display/staff.h"
 #include "mcmain/image_box.h"
 #include "mcmain/slot_drawing.h"
 

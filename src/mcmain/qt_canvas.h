@@ -10,7 +10,7 @@
 #include <QFont>
 #include <QPoint>
 
-#include "engine/display.h"
+#include "engine/display/display.h"
 
 class ImageBox;
 class QLabel;

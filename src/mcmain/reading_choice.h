@@ -11,9 +11,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/refine.h"
-#include "engine/tables.h"
-#include "engine/user_words.h"
+#include "engine/reading/refine.h"
+#include "engine/reading/tables.h"
+#include "engine/reading/user_words.h"
 
 class TForm1;
 

@@ -15,8 +15,8 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
-#include "engine/annotate.h"
-#include "engine/cp950.h"
+#include "engine/reading/annotate.h"
+#include "engine/text/cp950.h"
 #include "mcmain/feature_host.h"
 #include "mcmain/reading_choice.h"
 

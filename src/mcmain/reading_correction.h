@@ -15,8 +15,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "engine/line_reading.h"
-#include "engine/user_words.h"
+#include "engine/reading/line_reading.h"
+#include "engine/reading/user_words.h"
 
 class FeatureHost;
 

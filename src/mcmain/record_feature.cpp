@@ -22,13 +22,13 @@
 #include <QThread>
 
 #include "sound/sound_file.h"
-#include "engine/atomic_file.h"
-#include "engine/cp950.h"
-#include "engine/voice_file.h"
+#include "engine/text/atomic_file.h"
+#include "engine/text/cp950.h"
+#include "engine/listening/voice_file.h"
 #include "mcmain/feature_host.h"
 #include "mcmain/learner.h"
-#include "engine/spoken.h"
-#include "engine/staff.h"
+#include "engine/reading/spoken.h"
+#include "engine/display/staff.h"
 #include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
 

@@ -14,10 +14,10 @@
 #include <QObject>
 #include <QString>
 
-#include "engine/display.h"
-#include "engine/judge.h"
-#include "engine/line_session.h"
-#include "engine/tables.h"
+#include "engine/display/display.h"
+#include "engine/listening/judge.h"
+#include "engine/reading/line_session.h"
+#include "engine/reading/tables.h"
 #include "mcmain/record_worker.h"
 
 class FeatureHost;

@@ -11,8 +11,8 @@
 #include <QIODevice>
 #include <QTimer>
 
-#include "engine/pitch.h"
-#include "engine/recording_analysis.h"
+#include "engine/listening/pitch.h"
+#include "engine/listening/recording_analysis.h"
 
 static_assert(kRecordRate == tonestaff::kPitchRate, "the recording is tracked as it is");
 

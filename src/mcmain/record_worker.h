@@ -13,7 +13,7 @@
 #include <QMetaType>
 #include <QObject>
 
-#include "engine/judge.h"
+#include "engine/listening/judge.h"
 
 class QAudioSource;
 class QIODevice;

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPen>
 
-#include "engine/staff.h"
+#include "engine/display/staff.h"
 
 namespace slot_drawing {
 

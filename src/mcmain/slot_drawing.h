@@ -34,7 +34,7 @@ void FittedText(QPainter& painter, QFont face, int startSize, const QColor& colo
 void StrokeLine(QPainter& painter, int width, const QPoint& from, const QPoint& to);
 // A staff picture with its top-left corner at `topLeft`, pixel for pixel.
 void StaffPicture(QPainter& painter, const QPoint& topLeft, const QImage& picture);
-// Staff picture `picture` of engine/staff.h, black on white.
+// Staff picture `picture` of engine/display/staff.h, black on white.
 QImage StaffImage(int picture);
 
 }  // namespace slot_drawing

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/spoken.h"
+#include "engine/reading/spoken.h"
 #include "mcmain/feature_host.h"
 #include "mcmain/voice_range_dialog.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/line_session.h"
+#include "engine/reading/line_session.h"
 #include "sound/sound.h"
 
 class FeatureHost;

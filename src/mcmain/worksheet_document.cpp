@@ -18,12 +18,12 @@
 #include <QPdfWriter>
 #include <QTemporaryFile>
 
-#include "engine/atomic_file.h"
-#include "engine/cp950.h"
-#include "engine/display.h"
-#include "engine/tables.h"
-#include "engine/text.h"
-#include "engine/zhuyin.h"
+#include "engine/text/atomic_file.h"
+#include "engine/text/cp950.h"
+#include "engine/display/display.h"
+#include "engine/reading/tables.h"
+#include "engine/text/text.h"
+#include "engine/reading/zhuyin.h"
 #include "mcmain/mcmain.h"
 #include "mcmain/reading_choice.h"
 #include "mcmain/slot_drawing.h"

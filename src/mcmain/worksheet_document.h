@@ -22,9 +22,9 @@
 #include <QPageSize>
 #include <QString>
 
-#include "engine/display.h"
-#include "engine/tables.h"
-#include "engine/worksheet.h"
+#include "engine/display/display.h"
+#include "engine/reading/tables.h"
+#include "engine/display/worksheet.h"
 
 class QPagedPaintDevice;
 

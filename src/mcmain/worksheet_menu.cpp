@@ -20,7 +20,7 @@
 #include <QPrinter>
 #include <QThread>
 
-#include "engine/cp950.h"
+#include "engine/text/cp950.h"
 #include "mcmain/feature_host.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/scheduler.h"
+#include "engine/practice/scheduler.h"
 #include "progress/store.h"
 
 namespace tonestaff::progress {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/tone_pair.h"
+#include "engine/practice/tone_pair.h"
 
 namespace tonestaff::progress {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scheduler.h"
-#include "engine/tone_pair.h"
+#include "engine/practice/scheduler.h"
+#include "engine/practice/tone_pair.h"
 #include "progress/store.h"
 
 namespace tonestaff::progress {

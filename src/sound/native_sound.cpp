@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/pitch.h"
+#include "engine/listening/pitch.h"
 #include "sound/sound_p.h"
 
 namespace tonestaff::sound {

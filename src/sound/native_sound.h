@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "engine/native_voices.h"
+#include "engine/practice/native_voices.h"
 #include "sound/sound.h"
 
 namespace tonestaff::sound {

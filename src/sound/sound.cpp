@@ -7,8 +7,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "engine/pitch_scale.h"
-#include "engine/text.h"
+#include "engine/listening/pitch_scale.h"
+#include "engine/text/text.h"
 
 namespace tonestaff::sound {
 

@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/lookup.h"
-#include "engine/spoken.h"
+#include "engine/reading/lookup.h"
+#include "engine/reading/spoken.h"
 #include "sound/sound_file.h"
 
 namespace tonestaff::sound {
 
 // The range the synthetic voice says Chao's five levels in, in Hz: level 1
-// at `low`, 5 at `high`, spread as LevelToHz (engine/pitch_scale.h) does.
-// The learner's own calibrated range is SpeakerRange (engine/judge.h).
+// at `low`, 5 at `high`, spread as LevelToHz (engine/listening/pitch_scale.h) does.
+// The learner's own calibrated range is SpeakerRange (engine/listening/judge.h).
 struct VoiceRange {
   double low = 100;
   double high = 220;

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/atomic_file.h"
-#include "engine/pitch.h"
+#include "engine/text/atomic_file.h"
+#include "engine/listening/pitch.h"
 #include "sound/sound_p.h"
 
 namespace tonestaff::sound {

@@ -52,32 +52,30 @@ int InitEspeak() {
   return rate;
 }
 
-}  // namespace
-
-SpeechInput PrepareSpeech(std::span<const Syllable> syllables, VoiceRange range) {
-  SpeechInput in;
+// espeak-ng says the syllables as numbered pinyin in its level voice; the
+// word events tell where each syllable's text starts in the sound.
+Capture SayLevel(std::span<const Syllable> syllables, std::vector<int>& positions, int& rate) {
   Capture capture;
   std::string text;
-  std::vector<int> positions;  // 1-based character position of each syllable in text
   for (const Syllable& s : syllables) {
     if (!text.empty()) text += ' ';
-    positions.push_back(static_cast<int>(text.size()) + 1);  // ASCII only
+    positions.push_back(static_cast<int>(text.size()) + 1);  // 1-based; ASCII only
     text += s.tone < 0 ? std::string(",") : s.letters + static_cast<char>('0' + (s.tone == 0 ? 5 : s.tone));
   }
-  {
-    std::lock_guard lock(gEspeakMutex);
-    in.sampleRate = InitEspeak();
-    if (!text.empty()) {
-      const auto rc = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &capture);
-      if (rc != EE_OK) throw SoundError("espeak-ng could not say the text");
-    }
+  std::lock_guard lock(gEspeakMutex);
+  rate = InitEspeak();
+  if (!text.empty()) {
+    const auto rc = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &capture);
+    if (rc != EE_OK) throw SoundError("espeak-ng could not say the text");
   }
-  const int rate = in.sampleRate;
-  in.samples = std::move(capture.samples);
-  const std::vector<float>& x = in.samples;
+  return capture;
+}
 
-  // Each syllable starts at the word event of its text position and ends
-  // where the next one starts (the last at the end of the sound).
+// Each syllable starts at the word event of its text position and ends where
+// the next one starts (the last at the end of the sound); a pause is empty.
+std::vector<SyllableSpan> SpansFromWordEvents(std::span<const Syllable> syllables, const Capture& capture,
+                                              const std::vector<int>& positions, int rate) {
+  const std::vector<float>& x = capture.samples;
   std::vector<long> starts(syllables.size(), -1);
   for (const auto& [position, ms] : capture.words) {
     const auto it = std::find(positions.begin(), positions.end(), position);
@@ -85,18 +83,22 @@ SpeechInput PrepareSpeech(std::span<const Syllable> syllables, VoiceRange range)
   }
   std::size_t end = x.size();
   while (end > 0 && std::abs(x[end - 1]) < 1e-3f) --end;
-  in.spans.resize(syllables.size());
+  std::vector<SyllableSpan> spans(syllables.size());
   for (std::size_t i = syllables.size(); i-- > 0;) {
     const std::size_t start = starts[i] >= 0 ? std::min(static_cast<std::size_t>(starts[i]), end) : end;
-    in.spans[i] = {start, syllables[i].tone < 0 ? start : end};
+    spans[i] = {start, syllables[i].tone < 0 ? start : end};
     if (starts[i] >= 0) end = start;
   }
+  return spans;
+}
 
-  // A syllable before a pause ends where its sound does.
+// A syllable before a pause ends where its sound does: quiet 10 ms blocks
+// at its end are cut off.
+void EndSpansWhereSoundEnds(std::span<const float> x, int rate, std::vector<SyllableSpan>& spans) {
   float peak = 0;
   for (float v : x) peak = std::max(peak, std::abs(v));
   const std::size_t block = static_cast<std::size_t>(rate / 100);
-  for (SyllableSpan& span : in.spans) {
+  for (SyllableSpan& span : spans) {
     while (span.end >= span.start + 2 * block) {
       double energy = 0;
       for (std::size_t n = span.end - block; n < span.end; ++n) energy += x[n] * x[n];
@@ -104,37 +106,49 @@ SpeechInput PrepareSpeech(std::span<const Syllable> syllables, VoiceRange range)
       span.end -= block;
     }
   }
+}
 
-  // Impose the contours on the voiced part of every syllable.
-  in.hop = rate / 200;
-  const int hop = in.hop;
-  in.f0 = PitchForMarks(x, rate, hop, 60, 400);
+// The contour runs over the syllable's longest voiced stretch (its vowel);
+// voiced frames around it (a voiced initial) hold its edge pitch.
+void ImposeContour(const Syllable& syllable, SyllableSpan span, VoiceRange range, SpeechInput& in) {
+  const std::size_t hop = static_cast<std::size_t>(in.hop);
   const std::vector<double>& f0 = in.f0;
-  in.targetHz.assign(x.size(), 0.0);
-  std::vector<double>& target = in.targetHz;
+  std::size_t first = 0, last = 0, runStart = 0;
+  bool inRun = false;
+  const std::size_t k0 = (span.start + hop - 1) / hop;
+  const std::size_t k1 = std::min(f0.size(), (span.end + hop - 1) / hop);
+  for (std::size_t k = k0; k <= k1; ++k) {
+    const bool voiced = k < k1 && f0[k] > 0;
+    if (voiced && !inRun) runStart = k;
+    if (!voiced && inRun && (k - 1 - runStart) * hop > last - first) {
+      first = runStart * hop;
+      last = (k - 1) * hop;
+    }
+    inRun = voiced;
+  }
+  if (last <= first) return;
+  for (std::size_t n = span.start; n < std::min(span.end, in.samples.size()); ++n) {
+    const double fraction = (static_cast<double>(n) - first) / static_cast<double>(last - first);
+    in.targetHz[n] = ContourHz(syllable.contour, fraction, range);
+  }
+}
+
+}  // namespace
+
+SpeechInput PrepareSpeech(std::span<const Syllable> syllables, VoiceRange range) {
+  SpeechInput in;
+  std::vector<int> positions;  // where each syllable starts in espeak-ng's text
+  Capture capture = SayLevel(syllables, positions, in.sampleRate);
+  in.spans = SpansFromWordEvents(syllables, capture, positions, in.sampleRate);
+  in.samples = std::move(capture.samples);
+  EndSpansWhereSoundEnds(in.samples, in.sampleRate, in.spans);
+
+  in.hop = in.sampleRate / 200;
+  in.f0 = PitchForMarks(in.samples, in.sampleRate, in.hop, 60, 400);
+  in.targetHz.assign(in.samples.size(), 0.0);
   for (std::size_t i = 0; i < syllables.size(); ++i) {
-    const SyllableSpan span = in.spans[i];
-    if (syllables[i].tone < 0 || span.end <= span.start) continue;
-    // The contour runs over the syllable's longest voiced stretch (its
-    // vowel); voiced frames around it (a voiced initial) hold its edge pitch.
-    std::size_t first = 0, last = 0, runStart = 0;
-    bool inRun = false;
-    const std::size_t k0 = (span.start + hop - 1) / hop;
-    const std::size_t k1 = std::min(f0.size(), (span.end + hop - 1) / hop);
-    for (std::size_t k = k0; k <= k1; ++k) {
-      const bool voiced = k < k1 && f0[k] > 0;
-      if (voiced && !inRun) runStart = k;
-      if (!voiced && inRun && (k - 1 - runStart) * hop > last - first) {
-        first = runStart * hop;
-        last = (k - 1) * hop;
-      }
-      inRun = voiced;
-    }
-    if (last <= first) continue;
-    for (std::size_t n = span.start; n < std::min(span.end, x.size()); ++n) {
-      const double fraction = (static_cast<double>(n) - first) / static_cast<double>(last - first);
-      target[n] = ContourHz(syllables[i].contour, fraction, range);
-    }
+    if (syllables[i].tone < 0 || in.spans[i].end <= in.spans[i].start) continue;
+    ImposeContour(syllables[i], in.spans[i], range, in);
   }
   return in;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/builder.h"
+#include "engine/reading/builder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <map>
 #include <set>
 
-#include "engine/tables.h"
+#include "engine/reading/tables.h"
 #include "test_util.h"
 
 namespace tonestaff {

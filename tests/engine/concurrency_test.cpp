@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/annotate.h"
-#include "engine/cp950.h"
-#include "engine/lookup.h"
-#include "engine/tables.h"
+#include "engine/reading/annotate.h"
+#include "engine/text/cp950.h"
+#include "engine/reading/lookup.h"
+#include "engine/reading/tables.h"
 
 namespace tonestaff {
 namespace {

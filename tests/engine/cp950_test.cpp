@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/cp950.h"
-#include "engine/unicode.h"
+#include "engine/text/cp950.h"
+#include "engine/text/unicode.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/text.h"
+#include "engine/text/text.h"
 
 namespace tonestaff {
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/display.h"
-#include "engine/recording_canvas.h"
+#include "engine/display/display.h"
+#include "engine/display/recording_canvas.h"
 
 #include <gtest/gtest.h>
 

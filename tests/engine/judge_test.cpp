@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/judge.h"
-#include "engine/pitch_scale.h"
+#include "engine/listening/judge.h"
+#include "engine/listening/pitch_scale.h"
 
 #include <gtest/gtest.h>
 

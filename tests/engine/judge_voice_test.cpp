@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "sound/sound_file.h"
-#include "engine/judge.h"
-#include "engine/pitch.h"
+#include "engine/listening/judge.h"
+#include "engine/listening/pitch.h"
 
 namespace tonestaff {
 namespace {

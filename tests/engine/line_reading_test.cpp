@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/line_reading.h"
+#include "engine/reading/line_reading.h"
 
 #include <gtest/gtest.h>
 

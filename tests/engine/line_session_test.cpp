@@ -2,12 +2,12 @@
 // The shown line's one owner: pages, the expectations a recording is judged
 // against, the popup's choices and another standard's reading, without a
 // window.
-#include "engine/line_session.h"
+#include "engine/reading/line_session.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/display.h"
-#include "engine/recording_canvas.h"
+#include "engine/display/display.h"
+#include "engine/display/recording_canvas.h"
 #include "test_util.h"
 
 namespace tonestaff {

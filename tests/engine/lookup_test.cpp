@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/lookup.h"
+#include "engine/reading/lookup.h"
 
 #include <gtest/gtest.h>
 

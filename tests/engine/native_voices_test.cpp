@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/native_voices.h"
+#include "engine/practice/native_voices.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "engine/cp950.h"
-#include "engine/line_reading.h"
-#include "engine/tone_pair.h"
+#include "engine/text/cp950.h"
+#include "engine/reading/line_reading.h"
+#include "engine/practice/tone_pair.h"
 
 namespace tonestaff {
 namespace {

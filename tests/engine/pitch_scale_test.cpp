@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/pitch_scale.h"
+#include "engine/listening/pitch_scale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/pitch.h"
+#include "engine/listening/pitch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/refine.h"
+#include "engine/reading/refine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "engine/annotate.h"
-#include "engine/recording_canvas.h"
+#include "engine/reading/annotate.h"
+#include "engine/display/recording_canvas.h"
 #include "test_util.h"
 
 namespace tonestaff {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/s2t.h"
+#include "engine/text/s2t.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/scheduler.h"
+#include "engine/practice/scheduler.h"
 
 #include <gtest/gtest.h>
 

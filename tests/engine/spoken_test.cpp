@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/spoken.h"
+#include "engine/reading/spoken.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/staff.h"
+#include "engine/display/staff.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/spoken.h"
+#include "engine/reading/spoken.h"
 
 namespace tonestaff {
 namespace {

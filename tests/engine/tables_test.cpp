@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/tables.h"
+#include "engine/reading/tables.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/annotate.h"
+#include "engine/reading/annotate.h"
 #include "test_util.h"
 
 namespace tonestaff {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/unicode.h"
+#include "engine/text/unicode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/user_words.h"
+#include "engine/reading/user_words.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The voice file: read back as written, refused when damaged, and never
 // taken for saved when it was not written whole.
-#include "engine/voice_file.h"
+#include "engine/listening/voice_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/worksheet.h"
+#include "engine/display/worksheet.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "engine/cp950.h"
-#include "engine/display.h"
+#include "engine/text/cp950.h"
+#include "engine/display/display.h"
 #include "test_util.h"
 
 namespace tonestaff {

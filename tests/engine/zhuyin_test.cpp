@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Zhuyin against an independent reference, the Bopomofo schema of Rime, for
 // every syllable and tone the tables use.
-#include "engine/zhuyin.h"
+#include "engine/reading/zhuyin.h"
 
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "engine/cp950.h"
-#include "engine/lookup.h"
-#include "engine/tables.h"
+#include "engine/text/cp950.h"
+#include "engine/reading/lookup.h"
+#include "engine/reading/tables.h"
 #include "rime_bopomofo.h"
 
 namespace tonestaff {

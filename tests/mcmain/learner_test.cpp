@@ -21,7 +21,7 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
-#include "engine/text.h"
+#include "engine/text/text.h"
 #include "mcmain/image_box.h"
 #include "mcmain/learner.h"
 #include "mcmain/main_window.h"

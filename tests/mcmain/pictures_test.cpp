@@ -8,7 +8,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "engine/spoken.h"
+#include "engine/reading/spoken.h"
 #include "window_test_util.h"
 
 namespace tonestaff {

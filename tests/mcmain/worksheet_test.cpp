@@ -18,8 +18,8 @@
 #include <QTest>
 #include <QThread>
 
-#include "engine/tables.h"
-#include "engine/worksheet.h"
+#include "engine/reading/tables.h"
+#include "engine/display/worksheet.h"
 #include "mcmain/main_window.h"
 #include "mcmain/worksheet_document.h"
 #include "mcmain/worksheet_menu.h"

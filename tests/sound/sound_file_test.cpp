@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pitch.h"
+#include "engine/listening/pitch.h"
 #include "test_util.h"
 
 namespace tonestaff::sound {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/common.h"
 
-#include "engine/refine.h"
+#include "engine/reading/refine.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "engine/cp950.h"
-#include "engine/unicode.h"
+#include "engine/text/cp950.h"
+#include "engine/text/unicode.h"
 
 namespace tonestaff::cli {
 

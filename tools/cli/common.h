@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "engine/refine.h"
-#include "engine/tables.h"
+#include "engine/reading/refine.h"
+#include "engine/reading/tables.h"
 
 namespace tonestaff::cli {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/tables.h"
+#include "engine/reading/tables.h"
 
 namespace tonestaff::cli {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "cli/common.h"
-#include "engine/s2t.h"
+#include "engine/text/s2t.h"
 
 namespace tonestaff::cli {
 

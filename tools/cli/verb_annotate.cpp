@@ -10,9 +10,9 @@
 
 #include "cli/common.h"
 #include "cli/verbs.h"
-#include "engine/annotate.h"
-#include "engine/cp950.h"
-#include "engine/unicode.h"
+#include "engine/reading/annotate.h"
+#include "engine/text/cp950.h"
+#include "engine/text/unicode.h"
 
 namespace tonestaff::cli {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "cli/verbs.h"
-#include "engine/builder.h"
+#include "engine/reading/builder.h"
 
 namespace tonestaff::cli {
 

@@ -12,9 +12,9 @@
 #include "cli/common.h"
 #include "cli/verbs.h"
 #include "cli/verdict_text.h"
-#include "engine/judge.h"
-#include "engine/pitch.h"
-#include "engine/voice_file.h"
+#include "engine/listening/judge.h"
+#include "engine/listening/pitch.h"
+#include "engine/listening/voice_file.h"
 
 namespace tonestaff::cli {
 

@@ -14,14 +14,14 @@
 #include "cli/common.h"
 #include "cli/verbs.h"
 #include "cli/verdict_text.h"
-#include "engine/atomic_file.h"
-#include "engine/cp950.h"
-#include "engine/judge.h"
-#include "engine/line_session.h"
-#include "engine/recording_analysis.h"
-#include "engine/voice_file.h"
-#include "engine/refine.h"
-#include "engine/text.h"
+#include "engine/text/atomic_file.h"
+#include "engine/text/cp950.h"
+#include "engine/listening/judge.h"
+#include "engine/reading/line_session.h"
+#include "engine/listening/recording_analysis.h"
+#include "engine/listening/voice_file.h"
+#include "engine/reading/refine.h"
+#include "engine/text/text.h"
 
 namespace tonestaff::cli {
 

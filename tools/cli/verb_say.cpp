@@ -9,11 +9,11 @@
 
 #include "cli/common.h"
 #include "cli/verbs.h"
-#include "engine/cp950.h"
-#include "engine/line_reading.h"
-#include "engine/native_voices.h"
-#include "engine/refine.h"
-#include "engine/text.h"
+#include "engine/text/cp950.h"
+#include "engine/reading/line_reading.h"
+#include "engine/practice/native_voices.h"
+#include "engine/reading/refine.h"
+#include "engine/text/text.h"
 #include "sound/native_sound.h"
 #include "sound/sound.h"
 

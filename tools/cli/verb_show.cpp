@@ -4,12 +4,12 @@
 
 #include "cli/common.h"
 #include "cli/verbs.h"
-#include "engine/cp950.h"
-#include "engine/display.h"
-#include "engine/recording_canvas.h"
-#include "engine/lookup.h"
-#include "engine/refine.h"
-#include "engine/text.h"
+#include "engine/text/cp950.h"
+#include "engine/display/display.h"
+#include "engine/display/recording_canvas.h"
+#include "engine/reading/lookup.h"
+#include "engine/reading/refine.h"
+#include "engine/text/text.h"
 
 namespace tonestaff::cli {
 

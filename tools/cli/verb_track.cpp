@@ -7,7 +7,7 @@
 #include "sound/sound_file.h"
 #include "cli/common.h"
 #include "cli/verbs.h"
-#include "engine/pitch.h"
+#include "engine/listening/pitch.h"
 
 namespace tonestaff::cli {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/judge.h"
+#include "engine/listening/judge.h"
 
 namespace tonestaff::cli {
 

@@ -17,10 +17,10 @@
 
 #include "dictgen/generate.h"
 #include "dictgen/sources.h"
-#include "engine/annotate.h"
-#include "engine/builder.h"
-#include "engine/cp950.h"
-#include "engine/tables.h"
+#include "engine/reading/annotate.h"
+#include "engine/reading/builder.h"
+#include "engine/text/cp950.h"
+#include "engine/reading/tables.h"
 
 namespace dictgen {
 namespace {

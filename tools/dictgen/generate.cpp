@@ -8,7 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "engine/unicode.h"
+#include "engine/text/unicode.h"
 
 namespace dictgen {
 namespace {

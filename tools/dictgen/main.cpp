@@ -18,9 +18,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/atomic_file.h"
-#include "engine/cp950.h"
-#include "engine/unicode.h"
+#include "engine/text/atomic_file.h"
+#include "engine/text/cp950.h"
+#include "engine/text/unicode.h"
 #include "dictgen/generate.h"
 #include "dictgen/sources.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/unicode.h"
+#include "engine/text/unicode.h"
 
 namespace dictgen {
 namespace {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "engine/text.h"
+#include "engine/text/text.h"
 
 namespace dictgen {
 namespace {
