@@ -226,6 +226,206 @@ QString KeyReading(const tonestaff::WorksheetCell& cell, bool zhuyin) {
                          : tonestaff::MarkedPinyin(cell.reading.CurPinyin, cell.reading.CurTone));
 }
 
+// The frame of every page on a device: the page set-up, the title line with
+// the date, the page number, the rows' numbers, and progress as each page
+// is done. Geometry is in the window's pixels.
+class PageFrame {
+ public:
+  PageFrame(QPainter& painter, QPagedPaintDevice& device, const WorksheetOptions& options, std::size_t slotCount,
+            std::size_t pages, const WorksheetProgress& progress)
+      : painter_(painter), device_(device), options_(options), pages_(pages), progress_(progress) {
+    // The device's own resolution maps to the window's pixels.
+    painter.scale(device.logicalDpiX() / kPixelsPerInch, device.logicalDpiY() / kPixelsPerInch);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF page = PagePixels(PageSizeOf(options.paper));
+    width_ = page.width();
+    height_ = page.height();
+    scale_ = Scale(options.size);
+    slotWidth_ = kSlotWidth * scale_;
+    // Whole pixels, so that the window's size draws its pictures pixel for pixel.
+    rowLeft_ = std::floor((width_ - static_cast<double>(slotCount) * slotWidth_) / 2);
+  }
+
+  QPainter& painter() { return painter_; }
+  bool ok() const { return ok_; }
+  double scale() const { return scale_; }
+  double slotWidth() const { return slotWidth_; }
+  double rowLeft() const { return rowLeft_; }
+  double bodyTop() const { return kMarginTop + kHeaderHeight; }
+
+  // A new page with its title line and number; false (for the rest of the
+  // document) when the device cannot start it.
+  bool StartPage(const QString& title) {
+    if (!ok_) return false;
+    if (pageIndex_ > 0 && !device_.newPage()) return ok_ = false;
+    painter_.save();
+    painter_.setPen(Qt::black);
+    painter_.setFont(SizedFont(textFont_, 16, true));
+    const QRectF titleBox(kMarginSide, kMarginTop, width_ - 2 * kMarginSide, 22);
+    painter_.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter_.setFont(SizedFont(textFont_, 12));
+    painter_.drawText(titleBox, Qt::AlignRight | Qt::AlignVCenter, options_.date.toString(Qt::ISODate));
+    painter_.setPen(QPen(Qt::gray, 1));
+    painter_.drawLine(titleBox.bottomLeft() + QPointF(0, 3), titleBox.bottomRight() + QPointF(0, 3));
+    painter_.setPen(Qt::black);
+    painter_.drawText(QRectF(0, height_ - kMarginBottom + 12, width_, 18), Qt::AlignHCenter | Qt::AlignVCenter,
+                      QStringLiteral("%1 / %2").arg(pageIndex_ + 1).arg(pageCount_));
+    painter_.restore();
+    return true;
+  }
+
+  void EndPage() {
+    ++pageIndex_;
+    if (progress_) progress_(pageIndex_, pages_);
+  }
+
+  void RowLabel(std::size_t rowIndex, const QRectF& box) {
+    painter_.save();
+    painter_.setPen(Qt::darkGray);
+    painter_.setFont(SizedFont(textFont_, std::max(8.0, 12 * scale_)));
+    painter_.drawText(box, Qt::AlignRight | Qt::AlignTop, QString::number(rowIndex + 1));
+    painter_.restore();
+  }
+
+ private:
+  QPainter& painter_;
+  QPagedPaintDevice& device_;
+  const WorksheetOptions& options_;
+  const std::size_t pages_;
+  const QString pageCount_ = QString::number(pages_);
+  const WorksheetProgress& progress_;
+  const QFont textFont_ = LayoutFont(QString());
+  double width_ = 0, height_ = 0, scale_ = 1, slotWidth_ = 0, rowLeft_ = 0;
+  std::size_t pageIndex_ = 0;
+  bool ok_ = true;
+};
+
+// What the window's display shows in six slots of a row from `first`
+// (fewer at the row's end): a character that is not read shows nothing but
+// its mark, and in practice a character shows alone, over an empty strip
+// and staff. The staffs of the characters not read stay off.
+std::vector<tonestaff::ReadingResult> SlotReadings(const tonestaff::WorksheetRow& row, std::size_t first,
+                                                   bool practice, std::array<bool, kSlotCount>& staffShown) {
+  const std::size_t end = std::min(row.cells.size(), first + kSlotCount);
+  std::vector<tonestaff::ReadingResult> readings;
+  for (std::size_t k = first; k < end; ++k) {
+    const tonestaff::WorksheetCell& cell = row.cells[k];
+    staffShown[k - first] = cell.read;
+    if (!cell.read) readings.emplace_back();
+    else if (practice) readings.push_back({cell.reading.CurChar, {}, tonestaff::kEmptyStaff});
+    else readings.push_back(cell.reading);
+  }
+  return readings;
+}
+
+// The sheet's pages: rows of slots, each drawn as the window draws them.
+class SheetPainter {
+ public:
+  SheetPainter(PageFrame& frame, const WorksheetOptions& options)
+      : frame_(frame), painter_(frame.painter()), options_(options) {}
+
+  void Paint(const std::vector<tonestaff::WorksheetRow>& rows) {
+    if (!frame_.StartPage(options_.title)) return;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const QPointF origin(frame_.rowLeft(),
+                           frame_.bodyTop() + static_cast<double>(r) * RowPitch(options_.size, options_.practice));
+      frame_.RowLabel(rowIndex_++, QRectF(frame_.rowLeft() - 30, origin.y() + kStripBox.top() * frame_.scale(), 26, 16));
+      PaintRow(rows[r], origin);
+    }
+    frame_.EndPage();
+  }
+
+ private:
+  // One row in the window's geometry, scaled: six slots at a time go through
+  // the window's display, so a strip and staff look as they do there.
+  void PaintRow(const tonestaff::WorksheetRow& row, QPointF origin) {
+    painter_.save();
+    painter_.translate(origin);
+    painter_.scale(frame_.scale(), frame_.scale());
+    for (std::size_t first = 0; first < row.cells.size(); first += kSlotCount) PaintSlots(row, first);
+    if (options_.practice) PaintWritingLines(painter_, 0, static_cast<int>(row.cells.size()) * kSlotWidth);
+    painter_.restore();
+  }
+
+  void PaintSlots(const tonestaff::WorksheetRow& row, std::size_t first) {
+    const QPoint offset(static_cast<int>(first) * kSlotWidth, 0);
+    std::array<bool, kSlotCount> staffShown{};
+    const std::vector<tonestaff::ReadingResult> readings = SlotReadings(row, first, options_.practice, staffShown);
+    PageRowCanvas canvas(painter_, offset, staffShown, options_.practice ? kStaffTop + kPracticeStripExtra : kStaffTop);
+    tonestaff::SlotRuns runs(noTables_, canvas);
+    runs.painter().SetOptions(options_.strip);
+    runs.ShowReadings(readings);
+    const std::size_t end = std::min(row.cells.size(), first + kSlotCount);
+    for (std::size_t k = first; k < end; ++k) {
+      if (row.cells[k].read) continue;
+      const QRect box(offset + QPoint(static_cast<int>(k - first) * kSlotWidth, 0), QSize(kSlotWidth, kCaptionHeight));
+      PaintMark(painter_, box, QString::fromStdString(row.cells[k].text));
+    }
+  }
+
+  PageFrame& frame_;
+  QPainter& painter_;
+  const WorksheetOptions& options_;
+  const tonestaff::Tables noTables_;
+  std::size_t rowIndex_ = 0;
+};
+
+// The answer key's pages: each character over its reading, one line per
+// row of the sheet, each cell under its slot.
+class KeyPainter {
+ public:
+  KeyPainter(PageFrame& frame, const WorksheetOptions& options)
+      : frame_(frame),
+        painter_(frame.painter()),
+        options_(options),
+        title_(QStringLiteral("%1 (answer key)").arg(options.title)),
+        lineHeight_(KeyLineHeight(options.size)),
+        // The characters in the caption's face: the key's face maps some of them
+        // (行, 女) to radicals in a PDF's text, which search and copy would keep.
+        charFont_(SizedFont(LayoutFont(QStringLiteral("lbChinese")), lineHeight_ * 0.42)),
+        readingSize_(lineHeight_ * 0.3) {}
+
+  void Paint(const std::vector<tonestaff::WorksheetRow>& rows) {
+    if (!frame_.StartPage(title_)) return;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const double top = frame_.bodyTop() + static_cast<double>(r) * lineHeight_;
+      frame_.RowLabel(keyRow_++, QRectF(frame_.rowLeft() - 30, top + 2, 26, 16));
+      const auto& cells = rows[r].cells;
+      for (std::size_t k = 0; k < cells.size(); ++k) {
+        const double slotWidth = frame_.slotWidth();
+        PaintCell(cells[k], QRectF(frame_.rowLeft() + static_cast<double>(k) * slotWidth, top, slotWidth, lineHeight_));
+      }
+    }
+    frame_.EndPage();
+  }
+
+ private:
+  // The character, and under it its reading made smaller to fit the slot.
+  void PaintCell(const tonestaff::WorksheetCell& cell, const QRectF& box) {
+    painter_.setPen(Qt::black);
+    painter_.setFont(charFont_);
+    painter_.drawText(box.adjusted(0, 0, 0, -lineHeight_ * 0.5), Qt::AlignHCenter | Qt::AlignBottom,
+                      QString::fromStdString(cell.text));
+    if (!cell.read) return;
+    const QString reading = KeyReading(cell, options_.strip.zhuyin);
+    QFont font = KeyFont(readingSize_);
+    for (int size = font.pixelSize(); size > 6 && QFontMetrics(font).horizontalAdvance(reading) > frame_.slotWidth() - 2;) {
+      font.setPixelSize(--size);
+    }
+    painter_.setFont(font);
+    painter_.drawText(box.adjusted(0, lineHeight_ * 0.5, 0, 0), Qt::AlignHCenter | Qt::AlignTop, reading);
+  }
+
+  PageFrame& frame_;
+  QPainter& painter_;
+  const WorksheetOptions& options_;
+  const QString title_;
+  const double lineHeight_;
+  const QFont charFont_;
+  const double readingSize_;
+  std::size_t keyRow_ = 0;
+};
+
 }  // namespace
 
 WorksheetText WorksheetTextOf(std::string utf8) {
@@ -286,156 +486,40 @@ bool WorksheetDocument::ForEachRow(const std::function<void(tonestaff::Worksheet
   return true;
 }
 
-bool WorksheetDocument::Paint(QPagedPaintDevice& device, const WorksheetProgress& progress) const {
-  QPainter painter;
-  if (!painter.begin(&device)) return false;
-  // The device's own resolution maps to the window's pixels.
-  painter.scale(device.logicalDpiX() / kPixelsPerInch, device.logicalDpiY() / kPixelsPerInch);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-
-  const QSizeF page = PagePixels(PageSize());
-  const double width = page.width();
-  const double height = page.height();
-  const double scale = Scale(options_.size);
-  const std::size_t slotCount = SlotsPerRow(options_.paper, options_.size);
-  const double slotWidth = kSlotWidth * scale;
-  // Whole pixels, so that the window's size draws its pictures pixel for pixel.
-  const double rowLeft = std::floor((width - static_cast<double>(slotCount) * slotWidth) / 2);
-  const double bodyTop = kMarginTop + kHeaderHeight;
-  const QFont textFont = LayoutFont(QString());
-  const std::size_t pages = PageCount();
-  const QString pageCount = QString::number(pages);
-  std::size_t pageIndex = 0;
-  bool ok = true;
-
-  auto startPage = [&](const QString& title) {
-    if (pageIndex > 0 && !device.newPage()) return ok = false;
-    painter.save();
-    painter.setPen(Qt::black);
-    painter.setFont(SizedFont(textFont, 16, true));
-    const QRectF titleBox(kMarginSide, kMarginTop, width - 2 * kMarginSide, 22);
-    painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, title);
-    painter.setFont(SizedFont(textFont, 12));
-    painter.drawText(titleBox, Qt::AlignRight | Qt::AlignVCenter, options_.date.toString(Qt::ISODate));
-    painter.setPen(QPen(Qt::gray, 1));
-    painter.drawLine(titleBox.bottomLeft() + QPointF(0, 3), titleBox.bottomRight() + QPointF(0, 3));
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(0, height - kMarginBottom + 12, width, 18), Qt::AlignHCenter | Qt::AlignVCenter,
-                     QStringLiteral("%1 / %2").arg(pageIndex + 1).arg(pageCount));
-    painter.restore();
-    return true;
-  };
-  auto endPage = [&] {
-    ++pageIndex;
-    if (progress) progress(pageIndex, pages);
-  };
-  auto rowLabel = [&](std::size_t rowIndex, const QRectF& box) {
-    painter.save();
-    painter.setPen(Qt::darkGray);
-    painter.setFont(SizedFont(textFont, std::max(8.0, 12 * scale)));
-    painter.drawText(box, Qt::AlignRight | Qt::AlignTop, QString::number(rowIndex + 1));
-    painter.restore();
-  };
-
-  const tonestaff::Tables noTables;
-  // One row in the window's geometry, scaled: six slots at a time go through
-  // the window's display, so a strip and staff look as they do there.
-  auto paintRow = [&](const tonestaff::WorksheetRow& row, QPointF origin) {
-    painter.save();
-    painter.translate(origin);
-    painter.scale(scale, scale);
-    for (std::size_t first = 0; first < row.cells.size(); first += kSlotCount) {
-      const std::size_t end = std::min(row.cells.size(), first + kSlotCount);
-      const QPoint offset(static_cast<int>(first) * kSlotWidth, 0);
-      std::array<bool, kSlotCount> staffShown{};
-      std::vector<tonestaff::ReadingResult> readings;
-      for (std::size_t k = first; k < end; ++k) {
-        const tonestaff::WorksheetCell& cell = row.cells[k];
-        staffShown[k - first] = cell.read;
-        if (!cell.read) readings.emplace_back();
-        // Practice: the character alone, over an empty strip and staff.
-        else if (options_.practice) readings.push_back({cell.reading.CurChar, {}, tonestaff::kEmptyStaff});
-        else readings.push_back(cell.reading);
-      }
-      PageRowCanvas canvas(painter, offset, staffShown, options_.practice ? kStaffTop + kPracticeStripExtra : kStaffTop);
-      tonestaff::SlotRuns runs(noTables, canvas);
-      runs.painter().SetOptions(options_.strip);
-      runs.ShowReadings(readings);
-      for (std::size_t k = first; k < end; ++k) {
-        if (row.cells[k].read) continue;
-        const QRect box(offset + QPoint(static_cast<int>(k - first) * kSlotWidth, 0), QSize(kSlotWidth, kCaptionHeight));
-        PaintMark(painter, box, QString::fromStdString(row.cells[k].text));
-      }
-    }
-    if (options_.practice) PaintWritingLines(painter, 0, static_cast<int>(row.cells.size()) * kSlotWidth);
-    painter.restore();
-  };
-
-  // The sheets, a page at a time as the rows are laid out.
-  const std::size_t perPage = RowsPerPage(options_.paper, options_.size, options_.practice);
+bool WorksheetDocument::ForEachPage(std::size_t perPage,
+                                    const std::function<void(const std::vector<tonestaff::WorksheetRow>&)>& page) const {
   std::vector<tonestaff::WorksheetRow> rows;
-  std::size_t rowIndex = 0;
-  auto paintSheet = [&] {
-    if (!ok || !startPage(options_.title)) return;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const QPointF origin(rowLeft, bodyTop + static_cast<double>(r) * RowPitch(options_.size, options_.practice));
-      rowLabel(rowIndex++, QRectF(rowLeft - 30, origin.y() + kStripBox.top() * scale, 26, 16));
-      paintRow(rows[r], origin);
-    }
-    rows.clear();
-    endPage();
-  };
+  std::size_t pages = 0;
   if (!ForEachRow([&](tonestaff::WorksheetRow&& row) {
         rows.push_back(std::move(row));
-        if (rows.size() == perPage) paintSheet();
+        if (rows.size() < perPage) return;
+        page(rows);
+        rows.clear();
+        ++pages;
       })) {
     return false;
   }
-  if (!rows.empty() || pageIndex == 0) paintSheet();
+  if (!rows.empty() || pages == 0) page(rows);
+  return true;
+}
 
-  if (options_.practice && ok) {
-    const QString keyTitle = QStringLiteral("%1 (answer key)").arg(options_.title);
-    const std::size_t linesPerPage = KeyLinesPerPage();
-    const double lineHeight = KeyLineHeight(options_.size);
-    // The characters in the caption's face: the key's face maps some of them
-    // (行, 女) to radicals in a PDF's text, which search and copy would keep.
-    const QFont charFont = SizedFont(LayoutFont(QStringLiteral("lbChinese")), lineHeight * 0.42);
-    const double readingSize = lineHeight * 0.3;
-    std::size_t keyRow = 0;
-    auto paintKey = [&] {
-      if (!ok || !startPage(keyTitle)) return;
-      for (std::size_t r = 0; r < rows.size(); ++r) {
-        const double top = bodyTop + static_cast<double>(r) * lineHeight;
-        rowLabel(keyRow++, QRectF(rowLeft - 30, top + 2, 26, 16));
-        const auto& cells = rows[r].cells;
-        for (std::size_t k = 0; k < cells.size(); ++k) {
-          const QRectF cell(rowLeft + static_cast<double>(k) * slotWidth, top, slotWidth, lineHeight);
-          painter.setPen(Qt::black);
-          painter.setFont(charFont);
-          painter.drawText(cell.adjusted(0, 0, 0, -lineHeight * 0.5), Qt::AlignHCenter | Qt::AlignBottom,
-                           QString::fromStdString(cells[k].text));
-          if (!cells[k].read) continue;
-          const QString reading = KeyReading(cells[k], options_.strip.zhuyin);
-          QFont font = KeyFont(readingSize);
-          for (int size = font.pixelSize(); size > 6 && QFontMetrics(font).horizontalAdvance(reading) > slotWidth - 2;) {
-            font.setPixelSize(--size);
-          }
-          painter.setFont(font);
-          painter.drawText(cell.adjusted(0, lineHeight * 0.5, 0, 0), Qt::AlignHCenter | Qt::AlignTop, reading);
-        }
-      }
-      rows.clear();
-      endPage();
-    };
-    if (!ForEachRow([&](tonestaff::WorksheetRow&& row) {
-          rows.push_back(std::move(row));
-          if (rows.size() == linesPerPage) paintKey();
-        })) {
+bool WorksheetDocument::Paint(QPagedPaintDevice& device, const WorksheetProgress& progress) const {
+  QPainter painter;
+  if (!painter.begin(&device)) return false;
+  PageFrame frame(painter, device, options_, SlotsPerRow(options_.paper, options_.size), PageCount(), progress);
+  // The sheets, a page at a time as the rows are laid out.
+  SheetPainter sheets(frame, options_);
+  if (!ForEachPage(RowsPerPage(options_.paper, options_.size, options_.practice),
+                   [&](const std::vector<tonestaff::WorksheetRow>& rows) { sheets.Paint(rows); })) {
+    return false;
+  }
+  if (options_.practice && frame.ok()) {
+    KeyPainter key(frame, options_);
+    if (!ForEachPage(KeyLinesPerPage(), [&](const std::vector<tonestaff::WorksheetRow>& rows) { key.Paint(rows); })) {
       return false;
     }
-    if (!rows.empty() || keyRow == 0) paintKey();
   }
-  return painter.end() && ok;
+  return painter.end() && frame.ok();
 }
 
 bool WriteWorksheetPdf(const WorksheetDocument& document, const QString& file, QString* error,
@@ -469,21 +553,36 @@ bool WriteWorksheetPdf(const WorksheetDocument& document, const QString& file, Q
   return true;
 }
 
-int RunWorksheetCommand(const QStringList& args) {
-  // Messages carry the name the program was started by: tonestaff-cli runs
-  // this program as itself.
-  const std::string program = QFileInfo(QCoreApplication::arguments().value(0)).fileName().toStdString();
-  auto say = [&program](const QString& message) { std::cerr << program << ": " << message.toStdString() << '\n'; };
-  auto fail = [&say](const QString& message, int status) {
-    say(message);
-    return status;
-  };
-  // args: OUT.pdf, then options, then the input.
-  if (args.isEmpty()) return fail(QStringLiteral("--worksheet needs an output file"), 2);
-  const QString output = args.front();
+namespace {
+
+// What `--worksheet` was asked for.
+struct WorksheetCommand {
+  QString output;
   WorksheetOptions options;
   std::optional<QString> title;
   tonestaff::Standard standard = tonestaff::Standard::Taiwan;
+  QString input;
+};
+
+std::optional<Paper> ParsePaper(const std::optional<QString>& name) {
+  if (name == QLatin1String("a4")) return Paper::A4;
+  if (name == QLatin1String("letter")) return Paper::Letter;
+  return std::nullopt;
+}
+
+std::optional<SheetSize> ParseSheetSize(const std::optional<QString>& name) {
+  if (name == QLatin1String("small")) return SheetSize::Small;
+  if (name == QLatin1String("medium")) return SheetSize::Medium;
+  if (name == QLatin1String("large")) return SheetSize::Large;
+  return std::nullopt;
+}
+
+// args: OUT.pdf, then options, then the input. The message of the first
+// thing wrong with them, if any.
+std::optional<QString> ParseWorksheetArgs(const QStringList& args, WorksheetCommand& command) {
+  if (args.isEmpty()) return QStringLiteral("--worksheet needs an output file");
+  command.output = args.front();
+  WorksheetOptions& options = command.options;
   QStringList inputs;
   bool literal = false;
   for (qsizetype i = 1; i < args.size(); ++i) {
@@ -503,73 +602,96 @@ int RunWorksheetCommand(const QStringList& args) {
     } else if (a == QLatin1String("--zhuyin")) {
       options.strip.zhuyin = true;
     } else if (a == QLatin1String("--title")) {
-      title = value();
-      if (!title) return fail(QStringLiteral("--title needs a text"), 2);
+      command.title = value();
+      if (!command.title) return QStringLiteral("--title needs a text");
     } else if (a == QLatin1String("--paper")) {
-      const auto paper = value();
-      if (paper == QLatin1String("a4")) options.paper = Paper::A4;
-      else if (paper == QLatin1String("letter")) options.paper = Paper::Letter;
-      else return fail(QStringLiteral("--paper takes a4 or letter"), 2);
+      const auto paper = ParsePaper(value());
+      if (!paper) return QStringLiteral("--paper takes a4 or letter");
+      options.paper = *paper;
     } else if (a == QLatin1String("--size")) {
-      const auto size = value();
-      if (size == QLatin1String("small")) options.size = SheetSize::Small;
-      else if (size == QLatin1String("medium")) options.size = SheetSize::Medium;
-      else if (size == QLatin1String("large")) options.size = SheetSize::Large;
-      else return fail(QStringLiteral("--size takes small, medium or large"), 2);
+      const auto size = ParseSheetSize(value());
+      if (!size) return QStringLiteral("--size takes small, medium or large");
+      options.size = *size;
     } else if (a == QLatin1String("--standard")) {
       const auto name = value();
       const auto parsed = name ? tonestaff::ParseStandard(name->toStdString()) : std::nullopt;
-      if (!parsed) return fail(QStringLiteral("--standard takes tw or cn"), 2);
-      standard = *parsed;
+      if (!parsed) return QStringLiteral("--standard takes tw or cn");
+      command.standard = *parsed;
     } else {
-      return fail(QStringLiteral("unknown option %1").arg(a), 2);
+      return QStringLiteral("unknown option %1").arg(a);
     }
   }
-  if (inputs.size() != 1) return fail(QStringLiteral("worksheet takes one input file (or - for standard input)"), 2);
-  const QString input = inputs.front();
-  const bool fromStdin = input == QLatin1String("-");
-  const QString shownName = fromStdin ? QStringLiteral("standard input") : input;
+  if (inputs.size() != 1) return QStringLiteral("worksheet takes one input file (or - for standard input)");
+  command.input = inputs.front();
+  return std::nullopt;
+}
 
-  // Standard input is read more than once: it is kept in a temporary file.
-  QTemporaryFile spool;
-  QString path = input;
-  if (fromStdin) {
-    QFile in;
-    if (!spool.open() || !in.open(stdin, QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read standard input"), 1);
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 16)).isEmpty()) {
-      if (spool.write(chunk) != chunk.size()) {
-        return fail(QStringLiteral("cannot keep standard input in %1: %2").arg(spool.fileName(), spool.errorString()), 1);
-      }
+// Standard input is read more than once: it is kept in a temporary file.
+// The message when it cannot be.
+std::optional<QString> SpoolStandardInput(QTemporaryFile& spool) {
+  QFile in;
+  if (!spool.open() || !in.open(stdin, QIODevice::ReadOnly)) return QStringLiteral("cannot read standard input");
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 16)).isEmpty()) {
+    if (spool.write(chunk) != chunk.size()) {
+      return QStringLiteral("cannot keep standard input in %1: %2").arg(spool.fileName(), spool.errorString());
     }
-    if (in.error() != QFileDevice::NoError) return fail(QStringLiteral("cannot read standard input: %1").arg(in.errorString()), 1);
-    if (!spool.flush()) return fail(QStringLiteral("cannot keep standard input: %1").arg(spool.errorString()), 1);
-    path = spool.fileName();
-  } else {
-    if (QFileInfo(input).isDir()) return fail(QStringLiteral("cannot open %1: it is a directory").arg(input), 1);
-    QFile in(input);
-    if (!in.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot open %1: %2").arg(input, in.errorString()), 1);
   }
+  if (in.error() != QFileDevice::NoError) return QStringLiteral("cannot read standard input: %1").arg(in.errorString());
+  if (!spool.flush()) return QStringLiteral("cannot keep standard input: %1").arg(spool.errorString());
+  return std::nullopt;
+}
 
-  options.title = title ? *title : fromStdin ? QStringLiteral("Worksheet") : QFileInfo(input).fileName();
-  // The user's words (with --words) and the context rules, as the command line chose them.
-  const auto refiner = ChoiceRefiner(tonestaff::EmbeddedTables(standard), standard);
-  options.refiner = refiner.get();
-  const WorksheetDocument document(tonestaff::EmbeddedTables(standard), WorksheetTextFile(path.toStdString()), options);
-  for (const std::size_t line : document.BadLines()) {
-    say(QStringLiteral("%1:%2: not valid UTF-8; the line is left out").arg(shownName).arg(line));
-  }
+// The message when the input file cannot be read.
+std::optional<QString> CheckInputFile(const QString& input) {
+  if (QFileInfo(input).isDir()) return QStringLiteral("cannot open %1: it is a directory").arg(input);
+  QFile in(input);
+  if (!in.open(QIODevice::ReadOnly)) return QStringLiteral("cannot open %1: %2").arg(input, in.errorString());
+  return std::nullopt;
+}
 
-  // Progress at most once a second, and not at all for a quick sheet.
+// Progress at most once a second, and not at all for a quick sheet.
+WorksheetProgress ProgressEverySecond(std::function<void(const QString&)> say) {
   using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  const WorksheetProgress progress = [&](std::size_t page, std::size_t pages) {
+  return [say = std::move(say), last = Clock::now()](std::size_t page, std::size_t pages) mutable {
     const auto now = Clock::now();
     if (now - last < std::chrono::seconds(1)) return;
     last = now;
     say(QStringLiteral("page %1 of %2").arg(page).arg(pages));
   };
+}
+
+}  // namespace
+
+int RunWorksheetCommand(const QStringList& args) {
+  // Messages carry the name the program was started by: tonestaff-cli runs
+  // this program as itself.
+  const std::string program = QFileInfo(QCoreApplication::arguments().value(0)).fileName().toStdString();
+  auto say = [&program](const QString& message) { std::cerr << program << ": " << message.toStdString() << '\n'; };
+  auto fail = [&say](const QString& message, int status) {
+    say(message);
+    return status;
+  };
+  WorksheetCommand command;
+  if (const auto error = ParseWorksheetArgs(args, command)) return fail(*error, 2);
+  const QString& input = command.input;
+  const bool fromStdin = input == QLatin1String("-");
+  const QString shownName = fromStdin ? QStringLiteral("standard input") : input;
+  QTemporaryFile spool;
+  if (const auto error = fromStdin ? SpoolStandardInput(spool) : CheckInputFile(input)) return fail(*error, 1);
+  const QString path = fromStdin ? spool.fileName() : input;
+
+  WorksheetOptions& options = command.options;
+  options.title = command.title ? *command.title : fromStdin ? QStringLiteral("Worksheet") : QFileInfo(input).fileName();
+  // The user's words (with --words) and the context rules, as the command line chose them.
+  const auto refiner = ChoiceRefiner(tonestaff::EmbeddedTables(command.standard), command.standard);
+  options.refiner = refiner.get();
+  const WorksheetDocument document(tonestaff::EmbeddedTables(command.standard), WorksheetTextFile(path.toStdString()),
+                                   options);
+  for (const std::size_t line : document.BadLines()) {
+    say(QStringLiteral("%1:%2: not valid UTF-8; the line is left out").arg(shownName).arg(line));
+  }
   QString error;
-  if (!WriteWorksheetPdf(document, output, &error, progress)) return fail(error, 1);
+  if (!WriteWorksheetPdf(document, command.output, &error, ProgressEverySecond(say))) return fail(error, 1);
   return document.BadLines().empty() ? 0 : 1;
 }

@@ -82,6 +82,10 @@ class WorksheetDocument {
   std::size_t KeyLinesPerPage() const;
   // Reads the text again; false when it cannot be opened.
   bool ForEachRow(const std::function<void(tonestaff::WorksheetRow&&)>& row) const;
+  // Reads the text again a page of `perPage` rows at a time; a text without
+  // rows still makes one (empty) page. False when it cannot be opened.
+  bool ForEachPage(std::size_t perPage,
+                   const std::function<void(const std::vector<tonestaff::WorksheetRow>&)>& page) const;
 
   const tonestaff::Tables& tables_;
   WorksheetText text_;
