@@ -132,7 +132,9 @@ QString RecordFeature::VoiceFile() {
 RecordFeature::RecordFeature(FeatureHost& host) : QObject(&host), host_(host) {
   qRegisterMetaType<RecordRequest>();
   qRegisterMetaType<RecordResult>();
-  host_.provideLearnersVoice([this] { return voice_; });
+  host_.provideLearnersVoice({.range = [this] { return voice_; },
+                              .file = [this] { return host_.keepsState() ? VoiceFile().toStdString() : std::string(); },
+                              .learned = [this](const tonestaff::VoiceFile& file) { voice_ = tonestaff::RangeToUse(file); }});
   if (host_.keepsState()) {
     QString problem;
     voice_ = LoadVoice(VoiceFile(), &problem);
@@ -241,6 +243,8 @@ void RecordFeature::finishRecording(const RecordResult& result) {
     emit judged();
     return;
   }
+  // The next recording is judged with the range this one taught.
+  if (result.learned) host_.voiceLearned(*result.learned);
   showResult(result);
   if (result.calibrating) {
     if (result.calibrated) {
@@ -295,7 +299,9 @@ void RecordFeature::showResult(const RecordResult& result) {
     const QString tooLong = result.problem == tonestaff::RecordingProblem::kTooLong
                                 ? tr("(far more voice than the line needs) ")
                                 : QString();
-    host_.showStatus(tooLong + tr("%1 of %2 right: %3").arg(right).arg(verdicts_.size()).arg(parts.join(QStringLiteral(" · "))));
+    QString summary = tooLong + tr("%1 of %2 right: %3").arg(right).arg(verdicts_.size()).arg(parts.join(QStringLiteral(" · ")));
+    if (!result.learnError.isEmpty()) summary += QStringLiteral(" · ") + tr("Voice file not updated: %1").arg(result.learnError);
+    host_.showStatus(summary);
   }
 }
 
@@ -341,6 +347,7 @@ RecordRequest RecordFeature::requestForShownLine(bool calibrating) {
   RecordRequest request;
   request.calibrating = calibrating;
   request.range = voice_;
+  request.learnInto = host_.learnersVoiceFile();
   request.expected = expected_.Tones();
   return request;
 }

@@ -13,6 +13,7 @@
 
 #include "engine/pitch.h"
 #include "engine/recording_analysis.h"
+#include "engine/voice_file.h"
 
 static_assert(kRecordRate == tonestaff::kPitchRate, "the recording is tracked as it is");
 
@@ -21,6 +22,13 @@ RecordResult AnalyseRecording(std::vector<float> samples, const RecordRequest& r
   r.calibrating = request.calibrating;
   tonestaff::RecordingAnalysis analysis =
       tonestaff::AnalyseRecording(samples, request.expected, request.range, request.calibrating);
+  if (!request.calibrating && !request.learnInto.empty()) {
+    try {
+      r.learned = tonestaff::LearnFromRecording(request.learnInto, analysis);
+    } catch (const std::exception& e) {
+      r.learnError = QString::fromStdString(e.what());
+    }
+  }
   r.problem = analysis.problem;
   r.heard = std::move(analysis.heard);
   r.calibration = std::move(analysis.calibration);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QAudioDevice>
@@ -25,6 +26,7 @@ struct RecordRequest {
   std::vector<int> expected;  // spoken tones, one per syllable to say
   std::optional<tonestaff::VoiceRange> range;
   bool calibrating = false;   // the syllables are 媽 麻 馬 罵 and the range is to be found
+  std::string learnInto;      // the voice file a judged recording's range is learned into; empty: none
 };
 
 struct RecordResult {
@@ -35,11 +37,14 @@ struct RecordResult {
   tonestaff::RecordingProblem problem = tonestaff::RecordingProblem::kNone;
   bool calibrating = false;
   QString error;  // the input failed
+  std::optional<tonestaff::VoiceFile> learned;  // the voice file as this recording left it, when learned from
+  QString learnError;                          // the voice file could not be updated
   std::chrono::steady_clock::time_point stoppedAt = std::chrono::steady_clock::now();
 };
 
 // Tracks and judges a recording (the engine's AnalyseRecording) into the
-// result the window shows.
+// result the window shows, and learns its range into request.learnInto
+// (LearnFromRecording). Runs on the recording's worker thread.
 RecordResult AnalyseRecording(std::vector<float> samples, const RecordRequest& request);
 
 class RecordWorker : public QObject {
