@@ -124,10 +124,16 @@ void RecordWorker::finish(const QString& error) {
     source_ = nullptr;
     io_ = nullptr;
   }
-  RecordResult result = AnalyseRecording(std::move(samples_), request_);
+  std::vector<float> samples = std::move(samples_);
   samples_.clear();
+  finishing_ = false;
+  judge(std::move(samples), request_, stoppedAt, error);
+}
+
+void RecordWorker::judge(std::vector<float> samples, const RecordRequest& request,
+                         std::chrono::steady_clock::time_point stoppedAt, const QString& error) {
+  RecordResult result = AnalyseRecording(std::move(samples), request);
   result.error = error;
   result.stoppedAt = stoppedAt;
-  finishing_ = false;
   emit finished(result);
 }

@@ -60,6 +60,11 @@ class RecordWorker : public QObject {
  public slots:
   void start(const QAudioDevice& device, const RecordRequest& request);
   void stop();
+  // A recording that stopped at `stoppedAt`: judged against `request` and
+  // sent with finished(). Where the input's own recording ends, and where a
+  // benchmark hands over its buffer.
+  void judge(std::vector<float> samples, const RecordRequest& request,
+             std::chrono::steady_clock::time_point stoppedAt, const QString& error = {});
 
  signals:
   void level(double db);  // about every 50 ms while recording
