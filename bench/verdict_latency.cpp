@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // From a recording stopping to its verdict drawn on the staffs: the buffer is
-// handed to a recording worker on its own thread, as the input's stop hands
-// it over, judged there (with the voice file learned into), and the window
+// handed to the window's recording worker on its own thread, as the input's
+// stop hands it over, judged there (with the voice file learned into), and the window
 // draws the verdicts and repaints. Min, median and max of N runs.
 //   verdict_latency [N] [LEAD_S] [FILE.wav TEXT]
 // The take is the speech of FILE.wav (without one: the line 我家有四口人 said
@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -84,21 +83,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // A worker of its own, on a thread of its own, wired as the feature wires its own.
-  QThread thread;
-  auto* worker = new RecordWorker;
-  worker->moveToThread(&thread);
-  QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
-  QObject::connect(worker, &RecordWorker::finished, feature, &RecordFeature::finishRecording);
-  thread.start();
-
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
-    const RecordRequest request = feature->requestForShownLine(false);
     QEventLoop wait;
     QObject::connect(feature, &RecordFeature::judged, &wait, &QEventLoop::quit);
     const auto stopped = std::chrono::steady_clock::now();
-    QMetaObject::invokeMethod(worker, [worker, take, request, stopped] { worker->judge(take, request, stopped); });
+    feature->judgeOnWorker(take);
     wait.exec();
     window.repaint();  // the verdicts drawn, not only handed to the slots
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopped).count());
@@ -108,8 +98,6 @@ int main(int argc, char** argv) {
     }
     QTest::qWait(20);
   }
-  thread.quit();
-  thread.wait();
   int right = 0;
   for (const auto& h : feature->verdicts()) right += h.right;
   std::sort(ms.begin(), ms.end());

@@ -221,6 +221,13 @@ void RecordFeature::begin(bool calibrating) {
   emit startWorker(device, request);
 }
 
+void RecordFeature::judgeOnWorker(std::vector<float> samples) {
+  const auto stoppedAt = std::chrono::steady_clock::now();
+  RecordWorker* worker = worker_;
+  QMetaObject::invokeMethod(worker, [worker, samples = std::move(samples), request = requestForShownLine(false),
+                                     stoppedAt]() mutable { worker->judge(std::move(samples), request, stoppedAt); });
+}
+
 void RecordFeature::setRecording(bool on) {
   recording_ = on;
   recordButton_->setText(on ? tr("■ Stop") : tr("● Record"));

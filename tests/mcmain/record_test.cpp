@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Verdicts drawn on the staffs: the learner's contour in the slot's own
 // picture, green when right and red when wrong, with the notes still there.
-#include <cmath>
-#include <numbers>
-
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -165,26 +162,6 @@ TEST(RecordFeature, AVoiceFileThatCannotBeWrittenIsNotCalledSaved) {
       window.statusBar()->currentMessage().toStdString();
   EXPECT_TRUE(QFile::exists(RecordFeature::VoiceFile()));
   ASSERT_TRUE(QFile::remove(RecordFeature::VoiceFile()));
-}
-
-// A voice at the recorder's rate humming one glide per syllable (from, to
-// in Hz, 0.4 s each, a 0.2 s pause after), five harmonics strong.
-std::vector<float> Hummed(const std::vector<std::pair<double, double>>& glides) {
-  std::vector<float> out(kRecordRate / 5, 0.0f);
-  double phase = 0;
-  for (const auto& [from, to] : glides) {
-    const int n = kRecordRate * 2 / 5;
-    for (int i = 0; i < n; ++i) {
-      const double hz = from * std::pow(to / from, double(i) / n);
-      phase += 2 * std::numbers::pi * hz / kRecordRate;
-      double v = 0;
-      for (int h = 1; h <= 5; ++h) v += std::sin(h * phase) / h;
-      const double fade = std::min({1.0, i / 160.0, (n - i) / 160.0});
-      out.push_back(static_cast<float>(0.25 * fade * v));
-    }
-    out.resize(out.size() + kRecordRate / 5, 0.0f);
-  }
-  return out;
 }
 
 // A calibration in the voice file the window reads at start; removed again
