@@ -314,11 +314,9 @@ PracticeWindow::PracticeWindow(PracticeHost host, QWidget* parent)
 
 PracticeWindow::~PracticeWindow() {
   // Answers queued for the store are written before the worker ends.
-  thread_->quit();
-  thread_->wait();
+  StopWorkerThread(thread_);
   if (recordThread_) {
-    recordThread_->quit();
-    recordThread_->wait();
+    StopWorkerThread(recordThread_);
   }
 }
 
@@ -530,14 +528,10 @@ void PracticeWindow::record() {
   if (!recordThread_) {
     qRegisterMetaType<RecordRequest>();
     qRegisterMetaType<RecordResult>();
-    recordThread_ = new QThread(this);
-    recordThread_->setObjectName(QStringLiteral("practice recording"));
     auto* worker = new RecordWorker;
-    worker->moveToThread(recordThread_);
-    connect(recordThread_, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &RecordWorker::finished, this, &PracticeWindow::finishRecording);
     recorder_ = worker;
-    recordThread_->start();
+    recordThread_ = StartWorkerThread(this, worker, QStringLiteral("practice recording"));
   }
   const RecordRequest request = recordingRequest();
   recording_ = true;

@@ -31,6 +31,7 @@
 #include "engine/staff.h"
 #include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
+#include "mcmain/worker_thread.h"
 
 namespace {
 
@@ -141,16 +142,12 @@ RecordFeature::RecordFeature(FeatureHost& host) : QObject(&host), host_(host) {
     if (!problem.isEmpty()) host_.showStatus(tr("Voice file: %1").arg(problem), 8000);
   }
 
-  thread_ = new QThread(this);
-  thread_->setObjectName(QStringLiteral("recording"));
   worker_ = new RecordWorker;
-  worker_->moveToThread(thread_);
-  connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
   connect(this, &RecordFeature::startWorker, worker_, &RecordWorker::start);
   connect(this, &RecordFeature::stopWorker, worker_, &RecordWorker::stop);
   connect(worker_, &RecordWorker::level, this, &RecordFeature::onLevel);
   connect(worker_, &RecordWorker::finished, this, &RecordFeature::finishRecording);
-  thread_->start();
+  thread_ = StartWorkerThread(this, worker_, QStringLiteral("recording"));
 
   QMenu* sound = host_.soundMenu();
   sound->addSeparator();
@@ -189,10 +186,7 @@ RecordFeature::RecordFeature(FeatureHost& host) : QObject(&host), host_(host) {
   host_.addStatusWidget(recordButton_);
 }
 
-RecordFeature::~RecordFeature() {
-  thread_->quit();
-  thread_->wait();
-}
+RecordFeature::~RecordFeature() { StopWorkerThread(thread_); }
 
 void RecordFeature::toggle() { begin(false); }
 
