@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QObject>
 #include <QRect>
@@ -128,8 +129,21 @@ class FeatureHost : public QObject {
   // calibrated voice, offered by the features that keep them.
   void provideHistory(std::function<QStringList()> history) { history_ = std::move(history); }
   QStringList history() const { return history_ ? history_() : QStringList(); }
-  void provideLearnersVoice(std::function<std::optional<tonestaff::SpeakerRange>()> voice) { voice_ = std::move(voice); }
-  std::optional<tonestaff::SpeakerRange> learnersVoice() const { return voice_ ? voice_() : std::nullopt; }
+  // The learner's voice, offered by the recording feature: the range a
+  // recording is judged with, the voice file a judged recording's range is
+  // learned into (empty when nothing is kept), and what to do with the file
+  // a recording made elsewhere (the practice window) was learned into.
+  struct LearnersVoice {
+    std::function<std::optional<tonestaff::SpeakerRange>()> range;
+    std::function<std::string()> file;
+    std::function<void(const tonestaff::VoiceFile&)> learned;
+  };
+  void provideLearnersVoice(LearnersVoice voice) { voice_ = std::move(voice); }
+  std::optional<tonestaff::SpeakerRange> learnersVoice() const { return voice_.range ? voice_.range() : std::nullopt; }
+  std::string learnersVoiceFile() const { return voice_.file ? voice_.file() : std::string(); }
+  void voiceLearned(const tonestaff::VoiceFile& file) {
+    if (voice_.learned) voice_.learned(file);
+  }
 
  signals:
   // After Enter: the text as typed, before any filter.
@@ -142,5 +156,5 @@ class FeatureHost : public QObject {
   bool keepsState_;
   std::function<void()> modelVoice_;
   std::function<QStringList()> history_;
-  std::function<std::optional<tonestaff::SpeakerRange>()> voice_;
+  LearnersVoice voice_;
 };

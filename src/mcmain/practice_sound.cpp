@@ -103,8 +103,7 @@ DrillSound::DrillSound(QObject* parent) : QObject(parent) {
 }
 
 DrillSound::~DrillSound() {
-  thread_->quit();
-  thread_->wait();
+  StopWorkerThread(thread_);
   if (sink_) {
     sink_->disconnect(this);
     sink_->stop();

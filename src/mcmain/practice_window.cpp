@@ -314,11 +314,9 @@ PracticeWindow::PracticeWindow(PracticeHost host, QWidget* parent)
 
 PracticeWindow::~PracticeWindow() {
   // Answers queued for the store are written before the worker ends.
-  thread_->quit();
-  thread_->wait();
+  StopWorkerThread(thread_);
   if (recordThread_) {
-    recordThread_->quit();
-    recordThread_->wait();
+    StopWorkerThread(recordThread_);
   }
 }
 
@@ -530,18 +528,12 @@ void PracticeWindow::record() {
   if (!recordThread_) {
     qRegisterMetaType<RecordRequest>();
     qRegisterMetaType<RecordResult>();
-    recordThread_ = new QThread(this);
-    recordThread_->setObjectName(QStringLiteral("practice recording"));
     auto* worker = new RecordWorker;
-    worker->moveToThread(recordThread_);
-    connect(recordThread_, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &RecordWorker::finished, this, &PracticeWindow::onRecorded);
+    connect(worker, &RecordWorker::finished, this, &PracticeWindow::finishRecording);
     recorder_ = worker;
-    recordThread_->start();
+    recordThread_ = StartWorkerThread(this, worker, QStringLiteral("practice recording"));
   }
-  RecordRequest request;
-  for (int t : item->item.tones) request.expected.push_back(FromDrillTone(t));
-  if (host_.voice) request.range = host_.voice();
+  const RecordRequest request = recordingRequest();
   recording_ = true;
   recordButton_->setText(tr("■ Stop (F6)"));
   showStatus(tr("Recording: say the word; it stops after a pause"));
@@ -550,7 +542,16 @@ void PracticeWindow::record() {
   QMetaObject::invokeMethod(worker, [worker, device, request] { worker->start(device, request); });
 }
 
-void PracticeWindow::onRecorded(const RecordResult& result) {
+RecordRequest PracticeWindow::recordingRequest() const {
+  RecordRequest request;
+  if (const DrillItem* item = current())
+    for (int t : item->item.tones) request.expected.push_back(FromDrillTone(t));
+  if (host_.voice) request.range = host_.voice();
+  if (host_.voiceFile) request.learnInto = host_.voiceFile();
+  return request;
+}
+
+void PracticeWindow::finishRecording(const RecordResult& result) {
   recording_ = false;
   recordButton_->setText(tr("● Record (F6)"));
   const DrillItem* item = current();
@@ -559,6 +560,7 @@ void PracticeWindow::onRecorded(const RecordResult& result) {
     showStatus(result.error);
     return;
   }
+  if (result.learned && host_.voiceLearned) host_.voiceLearned(*result.learned);
   std::vector<QImage> contours;
   std::vector<int> heard;
   bool right = !result.heard.empty() && result.heard.size() == item->item.tones.size();
@@ -573,7 +575,9 @@ void PracticeWindow::onRecorded(const RecordResult& result) {
   // A retry of the same item replaces the verdict shown but each try is kept.
   typed_ = heard;
   strip_->display(item, {}, false, true, contours);
-  showStatus(verdicts.join(QStringLiteral("; ")));
+  QString status = verdicts.join(QStringLiteral("; "));
+  if (!result.learnError.isEmpty()) status += QStringLiteral("; ") + tr("Voice file not updated: %1").arg(result.learnError);
+  showStatus(status);
   answered_ = false;
   judge(heard, right, static_cast<int>(askedAt_.elapsed()));
 }
@@ -656,6 +660,8 @@ void InstallPractice(FeatureHost& feature) {
   host.shownLine = [shared] { return QString::fromStdString(Cp950ToUtf8(shared->session().Text())); };
   host.history = [shared] { return shared->history(); };
   host.voice = [shared] { return shared->learnersVoice(); };
+  host.voiceFile = [shared] { return shared->learnersVoiceFile(); };
+  host.voiceLearned = [shared](const VoiceFile& file) { shared->voiceLearned(file); };
 
   QMenu* menu = feature.addMenu(PracticeWindow::tr("&Practice"));
   menu->setObjectName(QStringLiteral("practiceMenu"));

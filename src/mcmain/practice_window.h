@@ -32,6 +32,7 @@ class QComboBox;
 class QLabel;
 class QThread;
 class QPushButton;
+struct RecordRequest;
 struct RecordResult;
 
 namespace tonestaff {
@@ -52,6 +53,8 @@ struct PracticeHost {
   std::function<QString()> shownLine;     // the line the window shows, UTF-8
   std::function<QStringList()> history;   // the lines typed before
   std::function<std::optional<tonestaff::SpeakerRange>()> voice;  // the learner's calibrated range
+  std::function<std::string()> voiceFile;  // where a judged recording's range is learned into; empty: nowhere
+  std::function<void(const tonestaff::VoiceFile&)> voiceLearned;  // a recording was learned from
 };
 
 // One answer as the window showed it.
@@ -86,6 +89,12 @@ class PracticeWindow : public QWidget {
   // Answers the store confirmed written this session.
   int storedCount() const { return stored_; }
   QString statusText() const;
+  // What a recording of the item asked now is judged with (Say it), and
+  // where its range is learned into.
+  RecordRequest recordingRequest() const;
+  // A finished recording of the item asked: drawn, judged and stored, and
+  // the voice file it was learned into handed to the main window.
+  void finishRecording(const RecordResult& result);
   DrillSound& sound() { return *sound_; }
   int itemCount() const { return static_cast<int>(items_.size()); }
 
@@ -107,7 +116,6 @@ class PracticeWindow : public QWidget {
   void typeTone(int tone);
   void judge(std::vector<int> answered, bool right, int responseMs);
   void record();
-  void onRecorded(const RecordResult& result);
   void restartFromControls();
   void showStatus(const QString& text);
   void updateTitle();

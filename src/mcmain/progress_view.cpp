@@ -192,8 +192,7 @@ ProgressView::ProgressView(QWidget* parent, std::filesystem::path database)
 }
 
 ProgressView::~ProgressView() {
-  thread_->quit();
-  thread_->wait();
+  StopWorkerThread(thread_);
 }
 
 QString ProgressView::statusText() const { return status_->text(); }

@@ -31,6 +31,7 @@
 #include "engine/display/staff.h"
 #include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
+#include "mcmain/worker_thread.h"
 
 namespace {
 
@@ -132,23 +133,21 @@ QString RecordFeature::VoiceFile() {
 RecordFeature::RecordFeature(FeatureHost& host) : QObject(&host), host_(host) {
   qRegisterMetaType<RecordRequest>();
   qRegisterMetaType<RecordResult>();
-  host_.provideLearnersVoice([this] { return voice_; });
+  host_.provideLearnersVoice({.range = [this] { return voice_; },
+                              .file = [this] { return host_.keepsState() ? VoiceFile().toStdString() : std::string(); },
+                              .learned = [this](const tonestaff::VoiceFile& file) { voice_ = tonestaff::RangeToUse(file); }});
   if (host_.keepsState()) {
     QString problem;
     voice_ = LoadVoice(VoiceFile(), &problem);
     if (!problem.isEmpty()) host_.showStatus(tr("Voice file: %1").arg(problem), 8000);
   }
 
-  thread_ = new QThread(this);
-  thread_->setObjectName(QStringLiteral("recording"));
   worker_ = new RecordWorker;
-  worker_->moveToThread(thread_);
-  connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
   connect(this, &RecordFeature::startWorker, worker_, &RecordWorker::start);
   connect(this, &RecordFeature::stopWorker, worker_, &RecordWorker::stop);
   connect(worker_, &RecordWorker::level, this, &RecordFeature::onLevel);
   connect(worker_, &RecordWorker::finished, this, &RecordFeature::finishRecording);
-  thread_->start();
+  thread_ = StartWorkerThread(this, worker_, QStringLiteral("recording"));
 
   QMenu* sound = host_.soundMenu();
   sound->addSeparator();
@@ -187,10 +186,7 @@ RecordFeature::RecordFeature(FeatureHost& host) : QObject(&host), host_(host) {
   host_.addStatusWidget(recordButton_);
 }
 
-RecordFeature::~RecordFeature() {
-  thread_->quit();
-  thread_->wait();
-}
+RecordFeature::~RecordFeature() { StopWorkerThread(thread_); }
 
 void RecordFeature::toggle() { begin(false); }
 
@@ -219,6 +215,13 @@ void RecordFeature::begin(bool calibrating) {
   emit startWorker(device, request);
 }
 
+void RecordFeature::judgeOnWorker(std::vector<float> samples) {
+  const auto stoppedAt = std::chrono::steady_clock::now();
+  RecordWorker* worker = worker_;
+  QMetaObject::invokeMethod(worker, [worker, samples = std::move(samples), request = requestForShownLine(false),
+                                     stoppedAt]() mutable { worker->judge(std::move(samples), request, stoppedAt); });
+}
+
 void RecordFeature::setRecording(bool on) {
   recording_ = on;
   recordButton_->setText(on ? tr("■ Stop") : tr("● Record"));
@@ -241,6 +244,8 @@ void RecordFeature::finishRecording(const RecordResult& result) {
     emit judged();
     return;
   }
+  // The next recording is judged with the range this one taught.
+  if (result.learned) host_.voiceLearned(*result.learned);
   showResult(result);
   if (result.calibrating) {
     if (result.calibrated) {
@@ -295,7 +300,9 @@ void RecordFeature::showResult(const RecordResult& result) {
     const QString tooLong = result.problem == tonestaff::RecordingProblem::kTooLong
                                 ? tr("(far more voice than the line needs) ")
                                 : QString();
-    host_.showStatus(tooLong + tr("%1 of %2 right: %3").arg(right).arg(verdicts_.size()).arg(parts.join(QStringLiteral(" · "))));
+    QString summary = tooLong + tr("%1 of %2 right: %3").arg(right).arg(verdicts_.size()).arg(parts.join(QStringLiteral(" · ")));
+    if (!result.learnError.isEmpty()) summary += QStringLiteral(" · ") + tr("Voice file not updated: %1").arg(result.learnError);
+    host_.showStatus(summary);
   }
 }
 
@@ -341,6 +348,7 @@ RecordRequest RecordFeature::requestForShownLine(bool calibrating) {
   RecordRequest request;
   request.calibrating = calibrating;
   request.range = voice_;
+  request.learnInto = host_.learnersVoiceFile();
   request.expected = expected_.Tones();
   return request;
 }

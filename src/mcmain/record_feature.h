@@ -50,6 +50,11 @@ class RecordFeature : public QObject {
   // each syllable is drawn in: the session's PageExpectation.
   RecordRequest requestForShownLine(bool calibrating);
 
+  // Hands samples recorded elsewhere (at kRecordRate) to the recording
+  // worker as a stopped recording hands over its own: judged there against
+  // the shown line, then drawn (judged()). For benchmarks and thread tests.
+  void judgeOnWorker(std::vector<float> samples);
+
   // Draws a result into the slots, as a finished recording does.
   void showResult(const RecordResult& result);
   // A finished recording: drawn, and a calibration's range kept and saved.

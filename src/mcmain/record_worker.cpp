@@ -13,6 +13,7 @@
 
 #include "engine/listening/pitch.h"
 #include "engine/listening/recording_analysis.h"
+#include "engine/listening/voice_file.h"
 
 static_assert(kRecordRate == tonestaff::kPitchRate, "the recording is tracked as it is");
 
@@ -21,6 +22,13 @@ RecordResult AnalyseRecording(std::vector<float> samples, const RecordRequest& r
   r.calibrating = request.calibrating;
   tonestaff::RecordingAnalysis analysis =
       tonestaff::AnalyseRecording(samples, request.expected, request.range, request.calibrating);
+  if (!request.calibrating && !request.learnInto.empty()) {
+    try {
+      r.learned = tonestaff::LearnFromRecording(request.learnInto, analysis);
+    } catch (const std::exception& e) {
+      r.learnError = QString::fromStdString(e.what());
+    }
+  }
   r.problem = analysis.problem;
   r.heard = std::move(analysis.heard);
   r.calibration = std::move(analysis.calibration);
@@ -116,10 +124,16 @@ void RecordWorker::finish(const QString& error) {
     source_ = nullptr;
     io_ = nullptr;
   }
-  RecordResult result = AnalyseRecording(std::move(samples_), request_);
+  std::vector<float> samples = std::move(samples_);
   samples_.clear();
+  finishing_ = false;
+  judge(std::move(samples), request_, stoppedAt, error);
+}
+
+void RecordWorker::judge(std::vector<float> samples, const RecordRequest& request,
+                         std::chrono::steady_clock::time_point stoppedAt, const QString& error) {
+  RecordResult result = AnalyseRecording(std::move(samples), request);
   result.error = error;
   result.stoppedAt = stoppedAt;
-  finishing_ = false;
   emit finished(result);
 }

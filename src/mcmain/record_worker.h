@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QAudioDevice>
@@ -25,6 +26,7 @@ struct RecordRequest {
   std::vector<int> expected;  // spoken tones, one per syllable to say
   std::optional<tonestaff::SpeakerRange> range;
   bool calibrating = false;   // the syllables are 媽 麻 馬 罵 and the range is to be found
+  std::string learnInto;      // the voice file a judged recording's range is learned into; empty: none
 };
 
 struct RecordResult {
@@ -35,11 +37,14 @@ struct RecordResult {
   tonestaff::RecordingProblem problem = tonestaff::RecordingProblem::kNone;
   bool calibrating = false;
   QString error;  // the input failed
+  std::optional<tonestaff::VoiceFile> learned;  // the voice file as this recording left it, when learned from
+  QString learnError;                          // the voice file could not be updated
   std::chrono::steady_clock::time_point stoppedAt = std::chrono::steady_clock::now();
 };
 
 // Tracks and judges a recording (the engine's AnalyseRecording) into the
-// result the window shows.
+// result the window shows, and learns its range into request.learnInto
+// (LearnFromRecording). Runs on the recording's worker thread.
 RecordResult AnalyseRecording(std::vector<float> samples, const RecordRequest& request);
 
 class RecordWorker : public QObject {
@@ -55,6 +60,11 @@ class RecordWorker : public QObject {
  public slots:
   void start(const QAudioDevice& device, const RecordRequest& request);
   void stop();
+  // A recording that stopped at `stoppedAt`: judged against `request` and
+  // sent with finished(). Where the input's own recording ends, and where a
+  // benchmark hands over its buffer.
+  void judge(std::vector<float> samples, const RecordRequest& request,
+             std::chrono::steady_clock::time_point stoppedAt, const QString& error = {});
 
  signals:
   void level(double db);  // about every 50 ms while recording

@@ -20,6 +20,7 @@
 #include "engine/reading/spoken.h"
 #include "mcmain/feature_host.h"
 #include "mcmain/voice_range_dialog.h"
+#include "mcmain/worker_thread.h"
 
 Q_DECLARE_METATYPE(SoundRequest)
 Q_DECLARE_METATYPE(tonestaff::sound::Sound)
@@ -83,10 +84,7 @@ SoundPlayer::SoundPlayer(FeatureHost& host) : QObject(&host), host_(host) {
   qRegisterMetaType<tonestaff::sound::Sound>();
 
   // Synthesis on its own thread; results come back queued to this object.
-  thread_ = new QThread(this);
   auto* worker = new QObject;
-  worker->moveToThread(thread_);
-  connect(thread_, &QThread::finished, worker, &QObject::deleteLater);
   connect(this, &SoundPlayer::requestSynthesis, worker, [this](const SoundRequest& request) {
     tonestaff::sound::Sound sound;
     QString error;
@@ -98,8 +96,8 @@ SoundPlayer::SoundPlayer(FeatureHost& host) : QObject(&host), host_(host) {
     QMetaObject::invokeMethod(this, [this, request, sound, error] { onSynthesized(request, sound, error); },
                               Qt::QueuedConnection);
   });
-  thread_->start();
-  // espeak-ng loads its voice once; do it now rather than on the first click.
+  // espeak-ng loads its voice once; do it as the thread starts rather than
+  // on the first click.
   QMetaObject::invokeMethod(worker, [] {
     try {
       tonestaff::sound::Synthesize({}, tonestaff::sound::Source::Speech, tonestaff::sound::kLowVoice);
@@ -107,6 +105,7 @@ SoundPlayer::SoundPlayer(FeatureHost& host) : QObject(&host), host_(host) {
       // Reported when a sound is asked for.
     }
   });
+  thread_ = StartWorkerThread(this, worker, QStringLiteral("sound"));
 
   mark_ = new QFrame(host_.overlayParent());
   mark_->setObjectName(QStringLiteral("soundMark"));
@@ -196,8 +195,7 @@ void SoundPlayer::askVoiceRange() {
 }
 
 SoundPlayer::~SoundPlayer() {
-  thread_->quit();
-  thread_->wait();
+  StopWorkerThread(thread_);
   // The window around is going away: no more marks.
   if (sink_) {
     sink_->disconnect(this);

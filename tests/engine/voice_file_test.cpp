@@ -3,6 +3,10 @@
 // taken for saved when it was not written whole.
 #include "engine/listening/voice_file.h"
 
+#include <cmath>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "test_util.h"
@@ -60,6 +64,70 @@ TEST(VoiceFile, AFailedWriteIsReportedAndKeepsTheEarlierFile) {
   dir.Write("plain", "x");
   EXPECT_THROW(WriteVoiceFile(dir.path() / "plain" / "voice.json", SpeakerRange{90, 150}), VoiceFileError);
   EXPECT_EQ(dir.Read("voice.json"), before);
+}
+
+// A judged recording whose voice glides over `seconds` between two pitches,
+// a level voice frame every 10 ms.
+RecordingAnalysis Glide(double fromHz, double toHz, double seconds,
+                        RecordingProblem problem = RecordingProblem::kNone) {
+  RecordingAnalysis a;
+  a.problem = problem;
+  const int n = static_cast<int>(std::lround(seconds / 0.01));
+  for (int i = 0; i < n; ++i)
+    a.frames.push_back({0.1 + 0.01 * i, fromHz * std::pow(toHz / fromHz, double(i) / (n - 1)), -20});
+  return a;
+}
+
+// What one recording adds to the voice file: only a judged recording with
+// voice enough to tell, and only beside a calibration.
+TEST(VoiceFile, LearnsFromJudgedRecordingsOnlyAndKeepsTheCalibration) {
+  TempDir dir;
+  const auto path = dir.path() / "voice.json";
+  EXPECT_EQ(LearnFromRecording(path, Glide(150, 300, 1.5)), std::nullopt) << "no calibration, nothing to keep it beside";
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  WriteVoiceFile(path, SpeakerRange{100, 160});
+  const std::string calibrated = dir.Read("voice.json");
+  struct Refused {
+    const char* why;
+    RecordingAnalysis analysis;
+  } refused[] = {
+      {"no voice heard", Glide(150, 300, 1.5, RecordingProblem::kNoVoice)},
+      {"far more voice than the line needs", Glide(150, 300, 1.5, RecordingProblem::kTooLong)},
+      {"too short to tell a range", Glide(150, 300, 0.3)},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(LearnFromRecording(path, r.analysis), std::nullopt);
+    EXPECT_EQ(dir.Read("voice.json"), calibrated);
+  }
+
+  const auto learned = LearnFromRecording(path, Glide(150, 300, 1.5));
+  ASSERT_TRUE(learned);
+  EXPECT_EQ(learned->learnedCount, 1);
+  EXPECT_GT(learned->learned.lowHz, 145);
+  EXPECT_LT(learned->learned.highHz, 305);
+  const auto read = ReadVoiceFile(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->learnedCount, 1);
+  EXPECT_DOUBLE_EQ(read->range.lowHz, 100) << "the calibration stays as it was";
+  EXPECT_DOUBLE_EQ(read->range.highHz, 160);
+}
+
+// The main window and the practice window learn on threads of their own:
+// each update reads the file again, so none is lost.
+TEST(VoiceFile, RecordersOnTwoThreadsLoseNoUpdate) {
+  TempDir dir;
+  const auto path = dir.path() / "voice.json";
+  WriteVoiceFile(path, SpeakerRange{100, 160});
+  const RecordingAnalysis a = Glide(150, 300, 1.0);
+  auto learn = [&] {
+    for (int i = 0; i < 20; ++i) LearnFromRecording(path, a);
+  };
+  std::thread one(learn), two(learn);
+  one.join();
+  two.join();
+  EXPECT_EQ(ReadVoiceFile(path)->learnedCount, 40);
 }
 
 }  // namespace

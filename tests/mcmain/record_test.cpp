@@ -6,11 +6,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "engine/listening/voice_file.h"
 #include "mcmain/image_box.h"
 #include "mcmain/main_window.h"
+#include "mcmain/practice_window.h"
 #include "mcmain/record_feature.h"
 #include "mcmain/sound_player.h"
 #include "window_test_util.h"
@@ -159,6 +162,104 @@ TEST(RecordFeature, AVoiceFileThatCannotBeWrittenIsNotCalledSaved) {
       window.statusBar()->currentMessage().toStdString();
   EXPECT_TRUE(QFile::exists(RecordFeature::VoiceFile()));
   ASSERT_TRUE(QFile::remove(RecordFeature::VoiceFile()));
+}
+
+// A calibration in the voice file the window reads at start; removed again
+// at the end, so that other tests start without one.
+struct CalibratedVoice {
+  explicit CalibratedVoice(SpeakerRange range) {
+    QFile::remove(RecordFeature::VoiceFile());
+    WriteVoiceFile(RecordFeature::VoiceFile().toStdString(), range);
+  }
+  ~CalibratedVoice() { QFile::remove(RecordFeature::VoiceFile()); }
+  static std::optional<VoiceFile> Read() { return ReadVoiceFile(RecordFeature::VoiceFile().toStdString()); }
+};
+
+// The learner calibrated low (100-160 Hz) but speaks higher: each judged
+// recording is learned into the voice file, and once enough were, the next
+// one is judged with the range drawn towards the learned one. Silence
+// teaches nothing.
+TEST(RecordFeature, JudgedRecordingsTeachTheVoiceFileAndTheNextJudgementUsesIt) {
+  // The window tests keep their data apart from the learner's.
+  ASSERT_FALSE(RecordFeature::VoiceFile().startsWith(QDir::homePath() + QStringLiteral("/.local")))
+      << RecordFeature::VoiceFile().toStdString();
+  RecordedErrors errors;
+  const CalibratedVoice calibrated(SpeakerRange{100, 160});
+  MainWindow window;
+  window.form().Edit1->setText(Q("媽麻馬罵"));
+  QTest::keyClick(window.form().Edit1, Qt::Key_Return);
+  auto* feature = window.findChild<RecordFeature*>();
+  ASSERT_NE(feature, nullptr);
+  ASSERT_TRUE(feature->voice());
+  EXPECT_DOUBLE_EQ(feature->voice()->lowHz, 100);
+
+  const std::vector<float> line = Hummed({{230, 230}, {190, 290}, {180, 170}, {300, 185}});
+  feature->finishRecording(AnalyseRecording(std::vector<float>(kRecordRate, 0.0f), feature->requestForShownLine(false)));
+  EXPECT_EQ(CalibratedVoice::Read()->learnedCount, 0) << "silence is not learned from";
+
+  for (int i = 1; i <= 5; ++i) {
+    const RecordRequest request = feature->requestForShownLine(false);
+    ASSERT_EQ(request.learnInto, RecordFeature::VoiceFile().toStdString());
+    const RecordResult result = AnalyseRecording(line, request);  // the worker's part
+    ASSERT_EQ(result.problem, RecordingProblem::kNone);
+    feature->finishRecording(result);
+    ASSERT_EQ(CalibratedVoice::Read()->learnedCount, i);
+  }
+  const VoiceFile file = *CalibratedVoice::Read();
+  EXPECT_DOUBLE_EQ(file.range.lowHz, 100) << "the calibration stays";
+  EXPECT_GT(file.learned.lowHz, 165);
+  EXPECT_LT(file.learned.lowHz, 195);
+  EXPECT_GT(file.learned.highHz, 270);
+  const std::optional<SpeakerRange> next = feature->requestForShownLine(false).range;
+  ASSERT_TRUE(next);
+  // The file keeps tenths of a hertz.
+  EXPECT_NEAR(next->lowHz, RangeToUse(file).lowHz, 0.1);
+  EXPECT_NEAR(next->highHz, RangeToUse(file).highHz, 0.1);
+  EXPECT_GT(next->lowHz, 120);
+
+  // A voice file that cannot be read back is not overwritten, and the
+  // status line says why.
+  QFile damaged(RecordFeature::VoiceFile());
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  damaged.write("{\"low_hz\": 1");
+  damaged.close();
+  feature->finishRecording(AnalyseRecording(line, feature->requestForShownLine(false)));
+  EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("Voice file not updated"))) <<
+      window.statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("voice.json")));
+  EXPECT_TRUE(errors.messages.isEmpty());
+}
+
+// Say it in the practice window judges with the same voice and learns into
+// the same file; the main window's next recording uses what it learned.
+TEST(RecordFeature, SayItLearnsIntoTheSameVoiceFile) {
+  QTemporaryDir data;
+  QFile list(data.path() + "/words.txt");
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("媽媽\n");
+  list.close();
+  const CalibratedVoice calibrated(SpeakerRange{100, 160});
+  MainWindow window;
+  auto* feature = window.findChild<RecordFeature*>();
+  window.findChild<QAction*>(QStringLiteral("actionSayIt"))->trigger();
+  auto* practice = window.findChild<practice::PracticeWindow*>();
+  ASSERT_NE(practice, nullptr);
+  practice->start(practice::Drill::SayIt, practice::ItemSource::TextFile, {}, list.fileName());
+  ASSERT_TRUE(QTest::qWaitFor([practice] { return practice->current() != nullptr; }, 20000));
+
+  const std::vector<float> word = Hummed({{250, 250}, {260, 180}});
+  for (int i = 0; i < 5; ++i) {
+    const RecordRequest request = practice->recordingRequest();
+    ASSERT_EQ(request.expected.size(), 2u);
+    ASSERT_TRUE(request.range);
+    EXPECT_EQ(request.learnInto, RecordFeature::VoiceFile().toStdString());
+    practice->finishRecording(AnalyseRecording(word, request));
+  }
+  const VoiceFile file = *CalibratedVoice::Read();
+  EXPECT_EQ(file.learnedCount, 5);
+  EXPECT_NEAR(feature->requestForShownLine(false).range->lowHz, RangeToUse(file).lowHz, 0.1);
+  EXPECT_NEAR(practice->recordingRequest().range->lowHz, RangeToUse(file).lowHz, 0.1);
+  EXPECT_GT(RangeToUse(file).lowHz, 120);
 }
 
 }  // namespace

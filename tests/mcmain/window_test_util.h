@@ -3,12 +3,19 @@
 // error reporter.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include "mcmain/mcmain.h"
+#include "mcmain/record_worker.h"
 #include "test_util.h"
 
 namespace tonestaff::testing {
@@ -54,5 +61,25 @@ class RecordedErrors {
   ~RecordedErrors() { SetErrorReporter({}); }
   QStringList titles, messages;
 };
+
+// A voice at the recorder's rate humming one glide per syllable (from, to
+// in Hz, 0.4 s each, a 0.2 s pause after), five harmonics strong.
+inline std::vector<float> Hummed(const std::vector<std::pair<double, double>>& glides) {
+  std::vector<float> out(kRecordRate / 5, 0.0f);
+  double phase = 0;
+  for (const auto& [from, to] : glides) {
+    const int n = kRecordRate * 2 / 5;
+    for (int i = 0; i < n; ++i) {
+      const double hz = from * std::pow(to / from, double(i) / n);
+      phase += 2 * std::numbers::pi * hz / kRecordRate;
+      double v = 0;
+      for (int h = 1; h <= 5; ++h) v += std::sin(h * phase) / h;
+      const double fade = std::min({1.0, i / 160.0, (n - i) / 160.0});
+      out.push_back(static_cast<float>(0.25 * fade * v));
+    }
+    out.resize(out.size() + kRecordRate / 5, 0.0f);
+  }
+  return out;
+}
 
 }  // namespace tonestaff::testing

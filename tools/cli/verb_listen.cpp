@@ -132,8 +132,7 @@ int Listen(const Invocation& inv) {
   const auto& heard = analysis.heard;
   if (inv.Flag("--learn")) {
     if (!voice) throw UsageError("--learn needs --voice VOICE.json");
-    LearnRange(*voice, analysis.frames);
-    WriteVoiceFile(*inv.Value("--voice"), *voice);
+    LearnFromRecording(*inv.Value("--voice"), analysis);
   }
 
   if (inv.Flag("--json")) {

@@ -4,12 +4,35 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
 #include "engine/text/atomic_file.h"
 
 namespace tonestaff {
+
+namespace {
+
+// Writes and read-modify-writes of voice files in this process, one at a
+// time (the main window and the practice window record on threads of their
+// own).
+std::mutex& WriteLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void WriteLocked(const std::filesystem::path& path, const VoiceFile& voice) {
+  const std::string json = VoiceFileToJson(voice);
+  try {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    ReplaceFile(path, [&json](std::ostream& out) { out << json; });
+  } catch (const std::exception& e) {
+    throw VoiceFileError(e.what());
+  }
+}
+
+}  // namespace
 
 std::optional<VoiceFile> ReadVoiceFile(const std::filesystem::path& path) {
   std::error_code ec;
@@ -27,13 +50,20 @@ std::optional<VoiceFile> ReadVoiceFile(const std::filesystem::path& path) {
 }
 
 void WriteVoiceFile(const std::filesystem::path& path, const VoiceFile& voice) {
-  const std::string json = VoiceFileToJson(voice);
-  try {
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-    ReplaceFile(path, [&json](std::ostream& out) { out << json; });
-  } catch (const std::exception& e) {
-    throw VoiceFileError(e.what());
-  }
+  const std::lock_guard<std::mutex> hold(WriteLock());
+  WriteLocked(path, voice);
+}
+
+std::optional<VoiceFile> LearnFromRecording(const std::filesystem::path& path, const RecordingAnalysis& analysis) {
+  if (analysis.problem != RecordingProblem::kNone) return std::nullopt;
+  const std::lock_guard<std::mutex> hold(WriteLock());
+  std::optional<VoiceFile> voice = ReadVoiceFile(path);
+  if (!voice) return std::nullopt;
+  const int before = voice->learnedCount;
+  LearnRange(*voice, analysis.frames);
+  if (voice->learnedCount == before) return std::nullopt;
+  WriteLocked(path, *voice);
+  return voice;
 }
 
 }  // namespace tonestaff

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/listening/judge.h"
+#include "engine/listening/recording_analysis.h"
 
 namespace tonestaff {
 
@@ -31,5 +32,16 @@ void WriteVoiceFile(const std::filesystem::path& path, const VoiceFile& voice);
 inline void WriteVoiceFile(const std::filesystem::path& path, const SpeakerRange& range) {
   WriteVoiceFile(path, VoiceFile{range, {}, 0});
 }
+
+// Learns the speaker's range from one judged recording (LearnRange) into the
+// voice file at `path`, which is read again and replaced whole: the one
+// update behind `listen --learn` and the window's recordings, so that two
+// recorders of one process never undo each other's count. Nothing is learned
+// from a recording refused (no voice heard, or far more voice than the
+// syllables need: another voice or noise), from one too short to tell, nor
+// without a voice file (the range learned is kept beside a calibration). A
+// calibration's own take is not given here: it sets the range anew. Gives
+// the file written, or nothing when nothing was learned. Throws VoiceFileError.
+std::optional<VoiceFile> LearnFromRecording(const std::filesystem::path& path, const RecordingAnalysis& analysis);
 
 }  // namespace tonestaff

@@ -427,6 +427,10 @@
         <source>&amp;Progress...</source>
         <translation>進度(&amp;P)...</translation>
     </message>
+    <message>
+        <source>Voice file not updated: %1</source>
+        <translation>聲音檔未更新：%1</translation>
+    </message>
 </context>
 <context>
     <name>ProgressView</name>
@@ -916,6 +920,10 @@
     <message>
         <source>No output device to play on</source>
         <translation>沒有可播放的輸出裝置</translation>
+    </message>
+    <message>
+        <source>Voice file not updated: %1</source>
+        <translation>聲音檔未更新：%1</translation>
     </message>
 </context>
 <context>
