@@ -210,17 +210,19 @@ class PracticeBackend : public QObject {
       default: loaded->items = TextItems(text, *request.tables, *voices); break;
     }
     if (request.drill == Drill::TonePairs) loaded->items = TonePairItems(loaded->items, request.pair);
-    loaded->scheduler = std::make_unique<Scheduler>(SchedulerItems(loaded->items), request.seed);
+    AnswerHistory history;
     try {
       if (!store_) store_ = std::make_unique<progress::Store>(progress::Store::Open(progress::Store::DefaultPath()));
       // Every earlier answer, in any drill, places its item in its box and
       // shapes the confusions: a word known by ear in one drill is known in
       // the others, and the tones confused anywhere come first everywhere.
-      loaded->replayed = progress::ReplayAnswers(*store_, *loaded->scheduler);
+      history = progress::ReadHistory(*store_);
       loaded->storeOpen = true;
     } catch (const std::exception& e) {
       loaded->storeProblem = QString::fromStdString(e.what());
     }
+    loaded->replayed = history.AnswerCount();
+    loaded->scheduler = std::make_unique<Scheduler>(SchedulerItems(loaded->items), request.seed, history);
     return loaded;
   }
 

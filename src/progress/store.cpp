@@ -56,10 +56,11 @@ std::int64_t QueryInt(sqlite3* db, const char* sql) {
   return s.Step() == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : 0;
 }
 
-std::string Text(sqlite3_stmt* stmt, int column) {
+// A text column in place, valid until the statement steps again.
+std::string_view View(sqlite3_stmt* stmt, int column) {
   const auto* text = sqlite3_column_text(stmt, column);
-  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
-              : std::string();
+  return text ? std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+              : std::string_view();
 }
 
 // The schema of each version, and the steps from one to the next.
@@ -79,7 +80,7 @@ int CheckBeforeWriting(sqlite3* db, const std::filesystem::path& path) {
   std::string check;
   try {
     Statement s(db, "PRAGMA quick_check");
-    if (s.Step() == SQLITE_ROW) check = Text(s.get(), 0);
+    if (s.Step() == SQLITE_ROW) check = View(s.get(), 0);
   } catch (const StoreError& e) {
     throw StoreError(Kind::Damaged, name + " is damaged or not a database (" + e.what() + "); it was left as it is");
   }
@@ -230,7 +231,7 @@ std::int64_t Store::Add(const Answer& a) {
   return sqlite3_last_insert_rowid(db_);
 }
 
-void Store::ForEach(const std::function<void(const Answer&)>& visit) const {
+void Store::Scan(const std::function<void(const AnswerRow&)>& visit) const {
   if (version_ == 0) return;  // an empty file opened for reading
   // A version 1 database read as it is has no response times.
   Statement s(db_, version_ >= 2
@@ -238,18 +239,46 @@ void Store::ForEach(const std::function<void(const Answer&)>& visit) const {
                          " ORDER BY time_ms, id"
                        : "SELECT time_ms, drill, item, expected, answered, right, NULL FROM answers"
                          " ORDER BY time_ms, id");
-  Answer a;
+  // The tones are parsed into buffers kept from row to row; tones that are not
+  // all digits 1..5 read as none, as ParseTones has them.
+  std::vector<int> expected, answered;
+  const auto tones = [](sqlite3_stmt* row, int column, std::vector<int>& out) {
+    out.clear();
+    for (const char c : View(row, column)) {
+      if (c < '1' || c > '5') {
+        out.clear();
+        break;
+      }
+      out.push_back(c - '0');
+    }
+    return std::span<const int>(out);
+  };
+  AnswerRow a;
   while (s.Step() == SQLITE_ROW) {
     sqlite3_stmt* row = s.get();
     a.timeMs = sqlite3_column_int64(row, 0);
-    a.drill = Text(row, 1);
-    a.item = Text(row, 2);
-    a.expected = ParseTones(Text(row, 3)).value_or(std::vector<int>{});
-    a.answered = ParseTones(Text(row, 4)).value_or(std::vector<int>{});
+    a.drill = View(row, 1);
+    a.item = View(row, 2);
+    a.expected = tones(row, 3, expected);
+    a.answered = tones(row, 4, answered);
     a.right = sqlite3_column_int(row, 5) != 0;
     a.responseMs = sqlite3_column_type(row, 6) == SQLITE_NULL ? -1 : sqlite3_column_int(row, 6);
     visit(a);
   }
+}
+
+void Store::ForEach(const std::function<void(const Answer&)>& visit) const {
+  Answer a;
+  Scan([&](const AnswerRow& row) {
+    a.timeMs = row.timeMs;
+    a.drill.assign(row.drill);
+    a.item.assign(row.item);
+    a.expected.assign(row.expected.begin(), row.expected.end());
+    a.answered.assign(row.answered.begin(), row.answered.end());
+    a.right = row.right;
+    a.responseMs = row.responseMs;
+    visit(a);
+  });
 }
 
 std::vector<Answer> Store::All() const {

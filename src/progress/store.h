@@ -30,8 +30,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -57,6 +59,18 @@ struct Answer {
   std::vector<int> answered;  // tones typed, or heard by the judge; may be empty
   bool right = false;
   int responseMs = -1;        // from the item sounding to the answer; -1 unknown
+};
+
+// One stored answer as Store::Scan reads it, without copying: the texts and
+// tones point into the reader and are valid only while the visit runs.
+struct AnswerRow {
+  std::int64_t timeMs = 0;
+  std::string_view drill;
+  std::string_view item;
+  std::span<const int> expected;
+  std::span<const int> answered;
+  bool right = false;
+  int responseMs = -1;
 };
 
 class StoreError : public std::runtime_error {
@@ -101,6 +115,9 @@ class Store {
   std::vector<Answer> All() const;
   // The same, one at a time, without holding them all.
   void ForEach(const std::function<void(const Answer&)>& visit) const;
+  // The same order again, as rows read in place: nothing is allocated per
+  // answer, for replaying or summing a long history at once.
+  void Scan(const std::function<void(const AnswerRow&)>& visit) const;
   std::int64_t Count() const;
 
   const std::filesystem::path& Path() const { return path_; }

@@ -369,5 +369,76 @@ TEST_F(StoreTest, ReplayedSessionGoesOnAsTheLiveOne) {
   EXPECT_EQ(all.Confusions().Count(4, 1), 1);
 }
 
+// The history read in one pass starts a scheduler exactly where replaying
+// every answer through Record leaves one: on a made-up history with misses,
+// confusions, another drill's judged answers, keys outside the session, odd
+// syllable counts and answers stored out of time order.
+TEST_F(StoreTest, HistoryStartsTheSchedulerWhereReplayingLeavesIt) {
+  std::vector<PracticeItem> items;
+  for (int i = 0; i < 30; ++i) items.push_back({"w" + std::to_string(i), {1 + i % 4, 1 + i % 5}});
+  items.push_back({"never", {3, 3}});
+  std::uint32_t state = 22;
+  const auto next = [&](std::uint32_t n) { return ((state = state * 1103515245u + 12345u) >> 16 & 0x7FFFu) % n; };
+  {
+    Store store = Store::Open(Db());
+    for (int i = 0; i < 150; ++i) {
+      const bool outside = next(6) == 0;
+      const int k = static_cast<int>(next(30));
+      const std::string key = outside ? "x" + std::to_string(k % 5) : "w" + std::to_string(k);
+      std::vector<int> expected = outside ? std::vector<int>{1 + k % 5} : items[k].tones;
+      std::vector<int> answered = expected;
+      switch (next(5)) {
+        case 0: answered[0] = answered[0] % 5 + 1; break;  // a confusion
+        case 1: answered.push_back(2); break;              // a syllable too many
+        default: break;
+      }
+      // Out of time order now and then: the order read is by time.
+      Answer a = MakeAnswer(100'000 + i * 1000 - (i % 7 == 3 ? 5500 : 0), key, expected, answered);
+      if (next(8) == 0) {
+        a.drill = kDrillSayIt;  // the judge decides: right with tones heard otherwise, or wrong
+        a.right = !a.right;
+      }
+      store.Add(a);
+    }
+    // Last, a miss in the session and then answers outside it: the missed
+    // item is due, but the one just asked waits.
+    store.Add(MakeAnswer(300'000, "w3", items[3].tones, {1, 4}));
+    for (int i = 1; i <= 4; ++i) store.Add(MakeAnswer(300'000 + i, "x1", {2}, {2}));
+  }
+  const Store store = Store::OpenReadOnly(Db());
+  for (const std::string drill : {"", kDrillHearAndPick}) {
+    SCOPED_TRACE("drill '" + drill + "'");
+    Scheduler replayed(items, 9);
+    const auto count = ReplayAnswers(store, replayed, drill);
+    const AnswerHistory history = ReadHistory(store, drill);
+    Scheduler fast(items, 9, history);
+    ASSERT_EQ(fast.AnswerCount(), count);
+    EXPECT_EQ(fast.Confusions(), replayed.Confusions());
+    EXPECT_GT(fast.Confusions().Count(1, 2) + fast.Confusions().Count(2, 3), 0);
+    int missed = 0;
+    for (const PracticeItem& item : items) {
+      EXPECT_EQ(fast.BoxOf(item.key), replayed.BoxOf(item.key)) << item.key;
+      EXPECT_EQ(fast.DueAt(item.key), replayed.DueAt(item.key)) << item.key;
+      missed += replayed.BoxOf(item.key) == 0;
+    }
+    EXPECT_GT(missed, 0);
+    EXPECT_FALSE(fast.BoxOf("never"));
+    // And both go on asking the same items, misses and all.
+    for (int i = 0; i < 60; ++i) {
+      const auto asked = replayed.Next();
+      ASSERT_EQ(fast.Next(), asked) << "answer " << i;
+      std::vector<int> answer = items[*asked].tones;
+      if (i % 4 == 1) answer[0] = answer[0] % 4 + 1;
+      EXPECT_EQ(fast.Record(items[*asked].key, answer), replayed.Record(items[*asked].key, answer));
+    }
+  }
+  // With only the missed item and a new one, the missed one waits its turn.
+  const std::vector<PracticeItem> two{items[3], items.back()};
+  Scheduler replayedTwo(two, 9);
+  ReplayAnswers(store, replayedTwo);
+  ASSERT_EQ(replayedTwo.Next(), 1u);
+  EXPECT_EQ(Scheduler(two, 9, ReadHistory(store)).Next(), 1u);
+}
+
 }  // namespace
 }  // namespace tonestaff::progress
