@@ -34,7 +34,6 @@
 #include "mcmain/record_feature.h"
 #include "mcmain/record_worker.h"
 #include "mcmain/slot_drawing.h"
-#include "progress/replay.h"
 #include "progress/store.h"
 
 namespace practice {
@@ -216,7 +215,7 @@ class PracticeBackend : public QObject {
       // Every earlier answer, in any drill, places its item in its box and
       // shapes the confusions: a word known by ear in one drill is known in
       // the others, and the tones confused anywhere come first everywhere.
-      history = progress::ReadHistory(*store_);
+      history = store_->History();
       loaded->storeOpen = true;
     } catch (const std::exception& e) {
       loaded->storeProblem = QString::fromStdString(e.what());
