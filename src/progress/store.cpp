@@ -78,7 +78,8 @@ constexpr const char* kMigrateV1ToV2[] = {
 // The history is made from the answers when a session first asks for it.
 constexpr const char* kMigrateV2ToV3[] = {
     "CREATE TABLE history(id INTEGER PRIMARY KEY CHECK(id = 1), answers INTEGER NOT NULL,"
-    " last_time_ms INTEGER NOT NULL, last_id INTEGER NOT NULL, confusions TEXT NOT NULL)",
+    " last_time_ms INTEGER NOT NULL, last_id INTEGER NOT NULL, in_id_order INTEGER NOT NULL,"
+    " confusions TEXT NOT NULL)",
     "CREATE TABLE history_items(item TEXT PRIMARY KEY, box INTEGER NOT NULL, due_at INTEGER NOT NULL,"
     " last_answer INTEGER NOT NULL) WITHOUT ROWID",
 };
@@ -98,11 +99,13 @@ std::span<const int> ReadTones(std::string_view digits, std::vector<int>& out) {
 }
 
 // The history row: the answers it sums, the last of them in the order Scan
-// reads (time, then id) and the confusion counts.
+// reads (time, then id), whether that order is the order of their ids (so
+// they can be read without the time index) and the confusion counts.
 struct HistoryHead {
   std::int64_t answers = 0;
   std::int64_t lastTimeMs = 0;
   std::int64_t lastId = 0;
+  bool inIdOrder = true;
   ConfusionMatrix confusions;
 
   // Whether an answer stored now with this time and id is read after every
@@ -148,25 +151,40 @@ std::optional<ConfusionMatrix> ParseCounts(std::string_view text) {
 
 // The history row, or nothing when there is none or it cannot be read.
 std::optional<HistoryHead> ReadHead(sqlite3* db) {
-  Statement s(db, "SELECT answers, last_time_ms, last_id, confusions FROM history WHERE id = 1");
+  Statement s(db, "SELECT answers, last_time_ms, last_id, in_id_order, confusions FROM history WHERE id = 1");
   if (s.Step() != SQLITE_ROW) return std::nullopt;
   HistoryHead head;
   head.answers = sqlite3_column_int64(s.get(), 0);
   head.lastTimeMs = sqlite3_column_int64(s.get(), 1);
   head.lastId = sqlite3_column_int64(s.get(), 2);
-  const auto counts = ParseCounts(View(s.get(), 3));
+  head.inIdOrder = sqlite3_column_int(s.get(), 3) != 0;
+  const auto counts = ParseCounts(View(s.get(), 4));
   if (!counts || head.answers < 0) return std::nullopt;
   head.confusions = *counts;
   return head;
 }
 
+// The history row when it sums exactly the answers there are: as many, the
+// newest id the same.
+std::optional<HistoryHead> MatchingHead(sqlite3* db) {
+  auto head = ReadHead(db);
+  if (!head || head->answers != QueryInt(db, "SELECT count(*) FROM answers") ||
+      head->lastId != QueryInt(db, "SELECT coalesce(max(id), 0) FROM answers")) {
+    return std::nullopt;
+  }
+  return head;
+}
+
 void WriteHead(sqlite3* db, const HistoryHead& head) {
-  Statement s(db, "INSERT OR REPLACE INTO history(id, answers, last_time_ms, last_id, confusions) VALUES(1, ?, ?, ?, ?)");
+  Statement s(db,
+              "INSERT OR REPLACE INTO history(id, answers, last_time_ms, last_id, in_id_order, confusions)"
+              " VALUES(1, ?, ?, ?, ?, ?)");
   const std::string counts = FormatCounts(head.confusions);
   sqlite3_bind_int64(s.get(), 1, head.answers);
   sqlite3_bind_int64(s.get(), 2, head.lastTimeMs);
   sqlite3_bind_int64(s.get(), 3, head.lastId);
-  sqlite3_bind_text(s.get(), 4, counts.c_str(), static_cast<int>(counts.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(s.get(), 4, head.inIdOrder ? 1 : 0);
+  sqlite3_bind_text(s.get(), 5, counts.c_str(), static_cast<int>(counts.size()), SQLITE_TRANSIENT);
   s.Step();
 }
 
@@ -193,16 +211,18 @@ void InTransaction(sqlite3* db, Work work) {
 }
 
 // The checks that come before anything is written: is this a database, is it
-// whole, is it ours, and can this version read it. Returns its version (0 for
-// an empty file).
-int CheckBeforeWriting(sqlite3* db, const std::filesystem::path& path) {
+// whole (unless `wholeFile` is false), is it ours, and can this version read
+// it. Returns its version (0 for an empty file).
+int CheckBeforeWriting(sqlite3* db, const std::filesystem::path& path, bool wholeFile = true) {
   const std::string name = path.string();
-  std::string check;
-  try {
-    Statement s(db, "PRAGMA quick_check");
-    if (s.Step() == SQLITE_ROW) check = View(s.get(), 0);
-  } catch (const StoreError& e) {
-    throw StoreError(Kind::Damaged, name + " is damaged or not a database (" + e.what() + "); it was left as it is");
+  std::string check = "ok";
+  if (wholeFile) {
+    try {
+      Statement s(db, "PRAGMA quick_check");
+      if (s.Step() == SQLITE_ROW) check = View(s.get(), 0);
+    } catch (const StoreError& e) {
+      throw StoreError(Kind::Damaged, name + " is damaged or not a database (" + e.what() + "); it was left as it is");
+    }
   }
   if (check != "ok") {
     throw StoreError(Kind::Damaged, name + " is damaged (" + check + "); it was left as it is");
@@ -227,8 +247,9 @@ int CheckBeforeWriting(sqlite3* db, const std::filesystem::path& path) {
 int Migrate(sqlite3* db, const std::filesystem::path& path) {
   int version = 0;
   InTransaction(db, [&] {
-    // Another process may have migrated while this one waited.
-    version = CheckBeforeWriting(db, path);
+    // Another process may have migrated while this one waited; the whole
+    // file was checked just before.
+    version = CheckBeforeWriting(db, path, false);
     if (version == kSchemaVersion) return;
     const bool created = version == 0;
     if (version == 0) {
@@ -390,9 +411,7 @@ AnswerHistory Store::History() {
   if (version_ == 0) return {};  // an empty file opened for reading
   // Kept, and summing exactly the answers there are.
   if (version_ >= 3) {
-    if (const auto head = ReadHead(db_);
-        head && head->answers == QueryInt(db_, "SELECT count(*) FROM answers") &&
-        head->lastId == QueryInt(db_, "SELECT coalesce(max(id), 0) FROM answers")) {
+    if (const auto head = MatchingHead(db_)) {
       AnswerHistory::Entries entries;
       Statement s(db_, "SELECT item, box, due_at, last_answer FROM history_items");
       while (s.Step() == SQLITE_ROW) {
@@ -408,9 +427,12 @@ AnswerHistory Store::History() {
   // greater id, so it comes last when its time is not earlier.
   const auto make = [&](HistoryHead& head) {
     AnswerHistory history;
+    std::int64_t lastId = 0;
     Scan([&](const AnswerRow& row) {
       history.Record(row.item, row.expected, row.answered, row.right);
       head.lastTimeMs = row.timeMs;
+      head.inIdOrder = head.inIdOrder && row.id > lastId;
+      lastId = row.id;
     });
     head.answers = history.AnswerCount();
     head.confusions = history.Confusions();
@@ -431,12 +453,19 @@ AnswerHistory Store::History() {
 
 void Store::Scan(const std::function<void(const AnswerRow&)>& visit) const {
   if (version_ == 0) return;  // an empty file opened for reading
-  // A version 1 database read as it is has no response times.
-  Statement s(db_, version_ >= 2
-                       ? "SELECT time_ms, drill, item, expected, answered, right, response_ms FROM answers"
-                         " ORDER BY time_ms, id"
-                       : "SELECT time_ms, drill, item, expected, answered, right, NULL FROM answers"
-                         " ORDER BY time_ms, id");
+  // Answers stored in time order are read in the table's own order, much
+  // faster than through the time index. A version 1 database read as it is
+  // has no response times.
+  const bool inIdOrder = version_ >= 3 && [&] {
+    const auto head = MatchingHead(db_);
+    return head && head->inIdOrder;
+  }();
+  Statement s(db_, inIdOrder       ? "SELECT time_ms, drill, item, expected, answered, right, response_ms, id"
+                                     " FROM answers ORDER BY id"
+                   : version_ >= 2 ? "SELECT time_ms, drill, item, expected, answered, right, response_ms, id"
+                                     " FROM answers ORDER BY time_ms, id"
+                                   : "SELECT time_ms, drill, item, expected, answered, right, NULL, id"
+                                     " FROM answers ORDER BY time_ms, id");
   std::vector<int> expected, answered;
   AnswerRow a;
   while (s.Step() == SQLITE_ROW) {
@@ -448,6 +477,7 @@ void Store::Scan(const std::function<void(const AnswerRow&)>& visit) const {
     a.answered = ReadTones(View(row, 4), answered);
     a.right = sqlite3_column_int(row, 5) != 0;
     a.responseMs = sqlite3_column_type(row, 6) == SQLITE_NULL ? -1 : sqlite3_column_int(row, 6);
+    a.id = sqlite3_column_int64(row, 7);
     visit(a);
   }
 }

@@ -19,7 +19,8 @@
 //           drill TEXT, item TEXT, expected TEXT, answered TEXT  -- drill
 //           tones as digits "235", right INTEGER 0/1, response_ms INTEGER)
 //   index answers_time on answers(time_ms)
-//   history(id = 1, answers, last_time_ms, last_id, confusions TEXT)
+//   history(id = 1, answers, last_time_ms, last_id, in_id_order 0/1,
+//           confusions TEXT)
 //   history_items(item TEXT PRIMARY KEY, box, due_at, last_answer)
 // The two history tables hold the AnswerHistory of every answer (what a
 // practice session starts from), updated in each answer's own transaction so
@@ -73,6 +74,7 @@ struct Answer {
 // One stored answer as Store::Scan reads it, without copying: the texts and
 // tones point into the reader and are valid only while the visit runs.
 struct AnswerRow {
+  std::int64_t id = 0;  // the row's id: answers stored later have greater ids
   std::int64_t timeMs = 0;
   std::string_view drill;
   std::string_view item;

@@ -82,7 +82,7 @@ std::string DayText(const std::tm& local) {
 std::string LocalDay(std::int64_t timeMs) { return DayText(LocalTime(timeMs)); }
 
 void SummaryBuilder::Add(const Answer& a) {
-  Add(AnswerRow{a.timeMs, a.drill, a.item, a.expected, a.answered, a.right, a.responseMs});
+  Add(AnswerRow{0, a.timeMs, a.drill, a.item, a.expected, a.answered, a.right, a.responseMs});
 }
 
 void SummaryBuilder::Add(const AnswerRow& a) {

@@ -451,8 +451,23 @@ TEST_F(StoreTest, HistoryStartsTheSchedulerWhereReplayingLeavesIt) {
 // order, added out of time order, written by another program, and in a
 // database from before it was kept (read as it is, then migrated).
 TEST_F(StoreTest, KeptHistoryFollowsTheAnswers) {
+  // The ids in time order, as SQLite sorts them.
+  const auto idsInTimeOrder = [&] {
+    std::vector<std::int64_t> ids;
+    sqlite3* db = nullptr;
+    sqlite3_open(Db().c_str(), &db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id FROM answers ORDER BY time_ms, id", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return ids;
+  };
   const auto expectKept = [&](const char* when) {
     Store store = Store::Open(Db());
+    std::vector<std::int64_t> read;
+    store.Scan([&](const AnswerRow& a) { read.push_back(a.id); });
+    EXPECT_EQ(read, idsInTimeOrder()) << when;
     const AnswerHistory scanned = ReadHistory(store);
     EXPECT_EQ(store.History(), scanned) << when;
     EXPECT_EQ(store.History(), scanned) << when << ", read again";
