@@ -442,12 +442,19 @@ AnswerHistory Store::History() {
   HistoryHead head;
   if (!writable_) return make(head);
   AnswerHistory history;
-  InTransaction(db_, [&] {
+  try {
+    InTransaction(db_, [&] {
+      history = make(head);
+      Exec(db_, "DELETE FROM history_items");
+      for (const auto& [item, entry] : history.All()) WriteItem(db_, item, entry);
+      WriteHead(db_, head);
+    });
+  } catch (const StoreError& e) {
+    // Another program holding the database for long only costs the keeping.
+    if (e.kind() != Kind::Io) throw;
+    head = HistoryHead{};
     history = make(head);
-    Exec(db_, "DELETE FROM history_items");
-    for (const auto& [item, entry] : history.All()) WriteItem(db_, item, entry);
-    WriteHead(db_, head);
-  });
+  }
   return history;
 }
 
