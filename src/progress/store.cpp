@@ -7,8 +7,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <optional>
-#include <tuple>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "engine/tone_pair.h"
