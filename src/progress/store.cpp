@@ -122,7 +122,9 @@ std::string FormatCounts(const ConfusionMatrix& m) {
   for (int e = 1; e <= kDrillTones; ++e) {
     for (int a = 1; a <= kDrillTones; ++a) out += std::to_string(m.Count(e, a)) + " ";
   }
-  for (int p = 0; p < kTonePairs; ++p) out += std::to_string(m.PairTotal(p)) + " " + std::to_string(m.PairWrong(p)) + " ";
+  for (int p = 0; p < kTonePairs; ++p) {
+    out += std::to_string(m.PairTotal(p)) + " " + std::to_string(m.PairWrong(p)) + " ";
+  }
   out.pop_back();
   return out;
 }

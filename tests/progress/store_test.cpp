@@ -512,12 +512,12 @@ TEST_F(StoreTest, KeptHistoryFollowsTheAnswers) {
   add(9000, "w2", {1, 5}, {1, 5});
   add(9000, "w1", {1, 5}, {4, 5});
   expectKept("added in order after that");
-  RawSql(Db(), "INSERT INTO answers(time_ms, drill, item, expected, answered, right) VALUES(9500, 'hear', 'w3', '4', '4', 1)");
+  const std::string insert = "INSERT INTO answers(time_ms, drill, item, expected, answered, right) VALUES";
+  RawSql(Db(), insert + "(9500, 'hear', 'w3', '4', '4', 1)");
   expectKept("written by another program");
   RawSql(Db(), "DELETE FROM answers WHERE id = 5");
   expectKept("one deleted by another program");
-  RawSql(Db(), "DELETE FROM answers WHERE id = 6;"
-               "INSERT INTO answers(time_ms, drill, item, expected, answered, right) VALUES(9600, 'hear', 'w3', '4', '1', 0)");
+  RawSql(Db(), "DELETE FROM answers WHERE id = 6;" + insert + "(9600, 'hear', 'w3', '4', '1', 0)");
   expectKept("one replaced by another program");
 }
 
