@@ -4,7 +4,8 @@
 # the progress view's picture: N answers over DAYS days ending today, on
 # two-syllable words of every tone pair, a learner who hears tones 1 and 4
 # well, mixes up 2 and 3, and improves day by day. The schema is the store's
-# (version 2, marked as tonestaff's).
+# version 2, marked as tonestaff's: the first program to open it for writing
+# migrates it and makes the answers' history, as after an upgrade.
 #   bench/make_answers.py FILE N [DAYS] [SEED]
 import os
 import random

@@ -4,7 +4,10 @@
 # PulseAudio and 100,000 stored answers (made up by make_answers.py), each
 # run a fresh process:
 #   - F9 to the practice window drawn (floor 300 ms), and to its first item
-#     asked (items read and the stored answers replayed on a worker);
+#     asked (items read and the answers' history read on a worker); the
+#     first session after make_answers.py (whose store has no history kept
+#     yet, as after an upgrade) makes the history from all the answers and is
+#     timed on its own;
 #   - a key to the first sample taken by the sound device: R (replay) and
 #     Enter (the next item, prepared while the learner answered) (floor 50 ms);
 #   - F10 to the progress view drawn with all the answers (floor 500 ms).
@@ -31,6 +34,12 @@ sound_after() {
   wait_count 'practice: sound ' $((sounds + 1))
   echo "$name $(last 'practice: sound ' | cut -d' ' -f1)" >> "$out/figures"
 }
+# The first session makes and keeps the history of the answers.
+start_window "$build/src/mcmain/tonestaff"
+open_drill
+echo "first-item-upgrade $(last 'practice: opened ' | cut -d' ' -f1)" >> "$out/figures"
+kill "$app"
+wait "$app" 2>/dev/null || true
 for run in $(seq "$runs"); do
   start_window "$build/src/mcmain/tonestaff"
   open_drill
@@ -58,6 +67,7 @@ for line in open(sys.argv[1]):
     values.setdefault(name, []).append(float(ms))
 names = {"shown": "F9 to the practice window drawn (<= 300)",
          "first-item": "F9 to its first item asked",
+         "first-item-upgrade": "F9 to the first item, history not kept yet",
          "replay": "R to the first sample (<= 50)",
          "next": "Enter to the next item's first sample (<= 50)",
          "progress": "F10 to the progress view drawn, 100,000 answers (<= 500)"}

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The progress store at a learner's scale: the figures of 100,000 stored
-// answers (what `tonestaff-cli progress` and the progress view do), storing
-// one answer (a transaction on disk), and the scheduler's next item over the
-// built-in word list's size.
+// answers (what `tonestaff-cli progress` and the progress view do), their
+// history (what a practice session starts from), storing one answer (a
+// transaction on disk), and the scheduler's next item over the built-in word
+// list's size.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "engine/practice/scheduler.h"
+#include "progress/replay.h"
 #include "progress/store.h"
 #include "progress/summary.h"
 
@@ -70,6 +72,9 @@ const fs::path& FilledStore() {
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    // The history of the answers is made and kept, as the first practice
+    // session after filling would.
+    progress::Store::Open(p).History();
     std::atexit([] { fs::remove(fs::temp_directory_path() / ("tonestaff-progress-bench-" + std::to_string(getpid()) + ".sqlite")); });
     return p;
   }();
@@ -86,6 +91,26 @@ void BM_OpenAndSummarize100k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenAndSummarize100k)->Unit(benchmark::kMillisecond);
+
+// Open for writing (with the integrity check) and read the answers' history:
+// what a practice session does before its first item.
+void BM_OpenAndReadHistory100k(benchmark::State& state) {
+  const fs::path& path = FilledStore();
+  for (auto _ : state) {
+    progress::Store store = progress::Store::Open(path);
+    const AnswerHistory history = store.History();
+    if (history.AnswerCount() != kAnswers) state.SkipWithError("wrong count");
+    benchmark::DoNotOptimize(history);
+  }
+}
+BENCHMARK(BM_OpenAndReadHistory100k)->Unit(benchmark::kMillisecond);
+
+// The same history made from every answer, as when none is kept.
+void BM_MakeHistory100k(benchmark::State& state) {
+  const progress::Store store = progress::Store::OpenReadOnly(FilledStore());
+  for (auto _ : state) benchmark::DoNotOptimize(progress::ReadHistory(store));
+}
+BENCHMARK(BM_MakeHistory100k)->Unit(benchmark::kMillisecond);
 
 // The figures as text and CSV from a summary.
 void BM_FormatSummary100k(benchmark::State& state) {

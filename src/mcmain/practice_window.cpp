@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <random>
 
@@ -34,7 +36,6 @@
 #include "mcmain/record_feature.h"
 #include "mcmain/record_worker.h"
 #include "mcmain/slot_drawing.h"
-#include "progress/replay.h"
 #include "progress/store.h"
 
 namespace practice {
@@ -202,6 +203,20 @@ class PracticeBackend : public QObject {
   std::shared_ptr<PracticeWindow::Loaded> load(const Request& request) {
     auto loaded = std::make_shared<PracticeWindow::Loaded>();
     loaded->session = request.session;
+    // The store is opened (its whole file checked) and its history read
+    // while the items are made: neither needs the other, and each takes a
+    // while.
+    QElapsedTimer timer;
+    timer.start();
+    std::future<AnswerHistory> history = std::async(std::launch::async, [this, timer] {
+      if (!store_) store_ = std::make_unique<progress::Store>(progress::Store::Open(progress::Store::DefaultPath()));
+      // Every earlier answer, in any drill, places its item in its box and
+      // shapes the confusions: a word known by ear in one drill is known in
+      // the others, and the tones confused anywhere come first everywhere.
+      AnswerHistory h = store_->History();
+      ScriptLog(QStringLiteral("practice"), QStringLiteral("history %1 ms").arg(timer.nsecsElapsed() / 1e6));
+      return h;
+    });
     const std::shared_ptr<const NativeVoices> voices = SharedVoices();
     const std::string text = request.text.toStdString();
     switch (request.source) {
@@ -210,17 +225,16 @@ class PracticeBackend : public QObject {
       default: loaded->items = TextItems(text, *request.tables, *voices); break;
     }
     if (request.drill == Drill::TonePairs) loaded->items = TonePairItems(loaded->items, request.pair);
-    loaded->scheduler = std::make_unique<Scheduler>(SchedulerItems(loaded->items), request.seed);
+    ScriptLog(QStringLiteral("practice"), QStringLiteral("items %1 ms").arg(timer.nsecsElapsed() / 1e6));
+    AnswerHistory answers;
     try {
-      if (!store_) store_ = std::make_unique<progress::Store>(progress::Store::Open(progress::Store::DefaultPath()));
-      // Every earlier answer, in any drill, places its item in its box and
-      // shapes the confusions: a word known by ear in one drill is known in
-      // the others, and the tones confused anywhere come first everywhere.
-      loaded->replayed = progress::ReplayAnswers(*store_, *loaded->scheduler);
+      answers = history.get();
       loaded->storeOpen = true;
     } catch (const std::exception& e) {
       loaded->storeProblem = QString::fromStdString(e.what());
     }
+    loaded->replayed = answers.AnswerCount();
+    loaded->scheduler = std::make_unique<Scheduler>(SchedulerItems(loaded->items), request.seed, answers);
     return loaded;
   }
 

@@ -8,10 +8,11 @@
 // syllable has a tone, shown at once with each syllable's staff, stored in the
 // progress store and handed to the scheduler, which chooses what comes next.
 //
-// Items are read, the store opened and its answers replayed into the
-// scheduler on a worker thread: the window shows at once and asks its first
-// item when they are ready. Answers are written on that thread too, each in
-// its own transaction, in the order given.
+// Items are made on a worker thread while the store is opened and the
+// history of its answers read on another; the scheduler starts from that
+// history. The window shows at once and asks its first item when they are
+// ready. Answers are written on the worker too, each in its own transaction,
+// in the order given.
 #pragma once
 
 #include <QElapsedTimer>

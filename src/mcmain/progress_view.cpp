@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTimeAxis>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -208,6 +209,8 @@ void ProgressView::read() {
   const std::filesystem::path path = database_;
   QPointer<ProgressView> self(this);
   QMetaObject::invokeMethod(worker_, [self, generation, path] {
+    QElapsedTimer timer;
+    timer.start();
     std::shared_ptr<const Summary> summary;
     QString problem;
     try {
@@ -220,6 +223,7 @@ void ProgressView::read() {
     } catch (const std::exception& e) {
       problem = QString::fromStdString(e.what());
     }
+    ScriptLog(QStringLiteral("progress"), QStringLiteral("read %1 ms").arg(timer.nsecsElapsed() / 1e6));
     QMetaObject::invokeMethod(
         self.data(),
         [self, generation, summary, problem] {

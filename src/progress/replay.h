@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A practice session picks up where the learner left off: the stored answers
-// replayed into a new scheduler rebuild its boxes and confusion matrix. No Qt
-// here.
+// rebuild the scheduler's boxes and confusion matrix. No Qt here.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +17,10 @@ namespace tonestaff::progress {
 // same answers with the same seed and items then asks the same items as the
 // one that stored them. Returns how many answers were replayed.
 std::int64_t ReplayAnswers(const Store& store, Scheduler& scheduler, std::string_view drill = {});
+
+// The history of the store's answers (of `drill` only, when it is not empty),
+// made in one pass whatever the items: Scheduler(items, seed, history) is
+// then in the state ReplayAnswers leaves a Scheduler(items, seed) in.
+AnswerHistory ReadHistory(const Store& store, std::string_view drill = {});
 
 }  // namespace tonestaff::progress

@@ -14,13 +14,21 @@
 //    is refused with StoreError and never written: it is checked before
 //    anything is written, and its write-ahead log is not folded into it.
 //
-// Schema (version 2):
+// Schema (version 3):
 //   answers(id INTEGER PRIMARY KEY, time_ms INTEGER  -- Unix time, ms
 //           drill TEXT, item TEXT, expected TEXT, answered TEXT  -- drill
 //           tones as digits "235", right INTEGER 0/1, response_ms INTEGER)
 //   index answers_time on answers(time_ms)
+//   history(id = 1, answers, last_time_ms, last_id, in_id_order 0/1,
+//           confusions TEXT)
+//   history_items(item TEXT PRIMARY KEY, box, due_at, last_answer)
+// The two history tables hold the AnswerHistory of every answer (what a
+// practice session starts from), updated in each answer's own transaction so
+// a session need not read the whole history; they are only a summary and are
+// made again from the answers whenever they do not match them (no history
+// row, another row count or last id, an answer stored out of time order).
 // Version 1 had no response_ms (migrated as NULL, read back as -1) and no
-// index.
+// index; version 2 had no history tables.
 //
 // A Store is used from one thread at a time; several processes may use the
 // same file (a busy database is waited for, up to a few seconds).
@@ -30,15 +38,19 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "engine/practice/scheduler.h"
 
 struct sqlite3;
 
 namespace tonestaff::progress {
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 // "TSpr": marks the database as tonestaff's progress store.
 inline constexpr std::int32_t kApplicationId = 0x54537072;
 
@@ -57,6 +69,19 @@ struct Answer {
   std::vector<int> answered;  // tones typed, or heard by the judge; may be empty
   bool right = false;
   int responseMs = -1;        // from the item sounding to the answer; -1 unknown
+};
+
+// One stored answer as Store::Scan reads it, without copying: the texts and
+// tones point into the reader and are valid only while the visit runs.
+struct AnswerRow {
+  std::int64_t id = 0;  // the row's id: answers stored later have greater ids
+  std::int64_t timeMs = 0;
+  std::string_view drill;
+  std::string_view item;
+  std::span<const int> expected;
+  std::span<const int> answered;
+  bool right = false;
+  int responseMs = -1;
 };
 
 class StoreError : public std::runtime_error {
@@ -101,15 +126,26 @@ class Store {
   std::vector<Answer> All() const;
   // The same, one at a time, without holding them all.
   void ForEach(const std::function<void(const Answer&)>& visit) const;
+  // The same order again, as rows read in place: nothing is allocated per
+  // answer, for replaying or summing a long history at once.
+  void Scan(const std::function<void(const AnswerRow&)>& visit) const;
   std::int64_t Count() const;
+
+  // The history of every stored answer, all drills: the state a practice
+  // session starts from, equal to AnswerHistory::Record of each answer of
+  // Scan in turn. Read from the history tables when they match the answers;
+  // otherwise made from the answers and, when the store is open for writing,
+  // kept in the tables for next time. Throws StoreError.
+  AnswerHistory History();
 
   const std::filesystem::path& Path() const { return path_; }
 
  private:
-  Store(sqlite3* db, std::filesystem::path path, int version);
+  Store(sqlite3* db, std::filesystem::path path, int version, bool writable);
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;
   int version_ = 0;
+  bool writable_ = false;
 };
 
 }  // namespace tonestaff::progress

@@ -61,22 +61,53 @@ void CsvRow(std::string& out, const std::string& section, const std::string& day
 
 }  // namespace
 
-std::string LocalDay(std::int64_t timeMs) {
+namespace {
+
+// The local time of a Unix time in milliseconds, and its date as text.
+std::tm LocalTime(std::int64_t timeMs) {
   const std::time_t seconds = static_cast<std::time_t>(timeMs / 1000 - (timeMs % 1000 < 0 ? 1 : 0));
   std::tm local{};
   localtime_r(&seconds, &local);
+  return local;
+}
+
+std::string DayText(const std::tm& local) {
   char day[16];
   std::strftime(day, sizeof day, "%Y-%m-%d", &local);
   return day;
 }
 
+}  // namespace
+
+std::string LocalDay(std::int64_t timeMs) { return DayText(LocalTime(timeMs)); }
+
 void SummaryBuilder::Add(const Answer& a) {
+  Add(AnswerRow{0, a.timeMs, a.drill, a.item, a.expected, a.answered, a.right, a.responseMs});
+}
+
+void SummaryBuilder::Add(const AnswerRow& a) {
   Summary& s = summary_;
-  const std::string day = LocalDay(a.timeMs);
-  DayFigures& today = s.days[day];
+  // The local date as LocalDay has it, made into text only when it changes.
+  const std::tm local = LocalTime(a.timeMs);
+  if (!today_ || local.tm_mday != lastMonthDay_ || local.tm_mon != lastMonth_ || local.tm_year != lastYear_) {
+    const std::string day = DayText(local);
+    today_ = &s.days[day];
+    lastYear_ = local.tm_year;
+    lastMonth_ = local.tm_mon;
+    lastMonthDay_ = local.tm_mday;
+    if (day != lastDay_) {
+      dayRun_ = (!lastDay_.empty() && DayNumber(day) == DayNumber(lastDay_) + 1) ? dayRun_ + 1 : 1;
+      lastDay_ = day;
+    }
+  }
+  DayFigures& today = *today_;
   Count(s.answers, a.right);
   Count(today.answers, a.right);
-  ++s.drills[a.drill];
+  if (!drillCount_ || a.drill != lastDrill_) {
+    lastDrill_.assign(a.drill);
+    drillCount_ = &s.drills[lastDrill_];
+  }
+  ++*drillCount_;
 
   // A tone counts per syllable; an answer of another length gets none right.
   const bool aligned = a.expected.size() == a.answered.size();
@@ -96,10 +127,6 @@ void SummaryBuilder::Add(const Answer& a) {
   run_ = a.right ? run_ + 1 : 0;
   s.currentStreak = run_;
   s.bestStreak = std::max(s.bestStreak, run_);
-  if (day != lastDay_) {
-    dayRun_ = (!lastDay_.empty() && DayNumber(day) == DayNumber(lastDay_) + 1) ? dayRun_ + 1 : 1;
-    lastDay_ = day;
-  }
   s.dayStreak = dayRun_;
   if (s.answers.total == 1) s.firstMs = a.timeMs;
   s.lastMs = a.timeMs;
@@ -109,7 +136,7 @@ Summary SummaryBuilder::Finish() const { return summary_; }
 
 Summary Summarize(const Store& store) {
   SummaryBuilder builder;
-  store.ForEach([&](const Answer& a) { builder.Add(a); });
+  store.Scan([&](const AnswerRow& a) { builder.Add(a); });
   return builder.Finish();
 }
 

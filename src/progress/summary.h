@@ -54,6 +54,7 @@ struct Summary {
 class SummaryBuilder {
  public:
   void Add(const Answer& answer);
+  void Add(const AnswerRow& answer);
   // The summary of the answers added so far.
   Summary Finish() const;
 
@@ -62,6 +63,12 @@ class SummaryBuilder {
   int run_ = 0;
   std::string lastDay_;
   int dayRun_ = 0;
+  // The last answer's local date and its figures: answers come in time
+  // order, so most share the day before them and need no lookup.
+  int lastYear_ = 0, lastMonth_ = -1, lastMonthDay_ = 0;
+  DayFigures* today_ = nullptr;
+  std::int64_t* drillCount_ = nullptr;
+  std::string lastDrill_;
 };
 
 // The summary of a whole store.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -154,13 +155,14 @@ TEST_F(StoreTest, KilledWriterLosesAtMostTheAnswerInFlight) {
     close(pipeFds[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
 
-    const Store store = Store::Open(Db());
+    Store store = Store::Open(Db());
     const std::int64_t rows = store.Count();
     EXPECT_GE(rows - kept, confirmed) << "round " << round;
     EXPECT_LE(rows - kept, confirmed + 1) << "round " << round;
     kept = rows;
-    // Every kept answer is whole.
+    // Every kept answer is whole, and so is the history kept with them.
     for (const auto& a : store.All()) ASSERT_EQ(a.expected, (std::vector{1, 2}));
+    EXPECT_EQ(store.History(), ReadHistory(store)) << "round " << round;
   }
 }
 
@@ -186,7 +188,7 @@ TEST_F(StoreTest, RefusedFilesAreLeftByteForByte) {
       {"newer version", StoreError::Kind::Newer,
        [](const fs::path& p) {
          Store::Open(p);
-         RawSql(p, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 3");
+         RawSql(p, "PRAGMA journal_mode = DELETE; PRAGMA user_version = " + std::to_string(kSchemaVersion + 1));
        }},
       {"another program's", StoreError::Kind::Foreign,
        [](const fs::path& p) { RawSql(p, "CREATE TABLE mail(id INTEGER PRIMARY KEY, body TEXT)"); }},
@@ -294,11 +296,13 @@ TEST_F(StoreTest, SummaryFigures) {
            MakeAnswer(d1, "朋友", {2, 3}, {2, 3}),      // right
            MakeAnswer(d1 + 1, "你好", {2, 3}, {3, 3}),  // 2 heard as 3
            MakeAnswer(d2, "媽媽", {1, 5}, {1, 5}),      // right
-           MakeAnswer(d2 + 1, "ma3", {3}, {3}),         // right
+           MakeAnswer(d2 + 1, "ma3", {3}, {3}),         // right, in another drill
            MakeAnswer(d4, "好", {3}, {2}),              // 3 heard as 2
            MakeAnswer(d4 + 1, "了", {5}, {}),           // nothing answered
        }) {
-    store.Add(a);
+    Answer stored = a;
+    if (a.item == "ma3") stored.drill = kDrillFourTones;
+    store.Add(stored);
   }
   const Summary s = Summarize(store);
   EXPECT_EQ(s.answers, (Tally{3, 6}));
@@ -316,7 +320,7 @@ TEST_F(StoreTest, SummaryFigures) {
   EXPECT_EQ(s.currentStreak, 0);
   EXPECT_EQ(s.bestStreak, 2);
   EXPECT_EQ(s.dayStreak, 1);  // a day was missed before the last one
-  EXPECT_EQ(s.drills.at("hear"), 6);
+  EXPECT_EQ(s.drills, (std::map<std::string, std::int64_t>{{"hear", 5}, {"syllable", 1}}));
 
   const std::string csv = SummaryCsv(s);
   for (const char* row : {"section,day,key,right,total,accuracy\r\n", "answers,all,,3,6,0.5000\r\n",
@@ -367,6 +371,154 @@ TEST_F(StoreTest, ReplayedSessionGoesOnAsTheLiveOne) {
   Scheduler all(items, 8);
   EXPECT_EQ(ReplayAnswers(store, all), 41);
   EXPECT_EQ(all.Confusions().Count(4, 1), 1);
+}
+
+// The history read in one pass starts a scheduler exactly where replaying
+// every answer through Record leaves one: on a made-up history with misses,
+// confusions, another drill's judged answers, keys outside the session, odd
+// syllable counts and answers stored out of time order.
+TEST_F(StoreTest, HistoryStartsTheSchedulerWhereReplayingLeavesIt) {
+  std::vector<PracticeItem> items;
+  for (int i = 0; i < 30; ++i) items.push_back({"w" + std::to_string(i), {1 + i % 4, 1 + i % 5}});
+  items.push_back({"never", {3, 3}});
+  std::uint32_t state = 22;
+  const auto next = [&](std::uint32_t n) { return ((state = state * 1103515245u + 12345u) >> 16 & 0x7FFFu) % n; };
+  {
+    Store store = Store::Open(Db());
+    for (int i = 0; i < 150; ++i) {
+      const bool outside = next(6) == 0;
+      const int k = static_cast<int>(next(30));
+      const std::string key = outside ? "x" + std::to_string(k % 5) : "w" + std::to_string(k);
+      std::vector<int> expected = outside ? std::vector<int>{1 + k % 5} : items[k].tones;
+      std::vector<int> answered = expected;
+      switch (next(5)) {
+        case 0: answered[0] = answered[0] % 5 + 1; break;  // a confusion
+        case 1: answered.push_back(2); break;              // a syllable too many
+        default: break;
+      }
+      // Out of time order now and then: the order read is by time.
+      Answer a = MakeAnswer(100'000 + i * 1000 - (i % 7 == 3 ? 5500 : 0), key, expected, answered);
+      if (next(8) == 0) {
+        a.drill = kDrillSayIt;  // the judge decides: right with tones heard otherwise, or wrong
+        a.right = !a.right;
+      }
+      store.Add(a);
+    }
+    // Last, a miss in the session and then answers outside it: the missed
+    // item is due, but the one just asked waits.
+    store.Add(MakeAnswer(300'000, "w3", items[3].tones, {1, 4}));
+    for (int i = 1; i <= 4; ++i) store.Add(MakeAnswer(300'000 + i, "x1", {2}, {2}));
+  }
+  const Store store = Store::OpenReadOnly(Db());
+  for (const std::string drill : {"", kDrillHearAndPick}) {
+    SCOPED_TRACE("drill '" + drill + "'");
+    Scheduler replayed(items, 9);
+    const auto count = ReplayAnswers(store, replayed, drill);
+    const AnswerHistory history = ReadHistory(store, drill);
+    Scheduler fast(items, 9, history);
+    ASSERT_EQ(fast.AnswerCount(), count);
+    EXPECT_EQ(fast.Confusions(), replayed.Confusions());
+    EXPECT_GT(fast.Confusions().Count(1, 2) + fast.Confusions().Count(2, 3), 0);
+    int missed = 0;
+    for (const PracticeItem& item : items) {
+      EXPECT_EQ(fast.BoxOf(item.key), replayed.BoxOf(item.key)) << item.key;
+      EXPECT_EQ(fast.DueAt(item.key), replayed.DueAt(item.key)) << item.key;
+      missed += replayed.BoxOf(item.key) == 0;
+    }
+    EXPECT_GT(missed, 0);
+    EXPECT_FALSE(fast.BoxOf("never"));
+    // And both go on asking the same items, misses and all.
+    for (int i = 0; i < 60; ++i) {
+      const auto asked = replayed.Next();
+      ASSERT_EQ(fast.Next(), asked) << "answer " << i;
+      std::vector<int> answer = items[*asked].tones;
+      if (i % 4 == 1) answer[0] = answer[0] % 4 + 1;
+      EXPECT_EQ(fast.Record(items[*asked].key, answer), replayed.Record(items[*asked].key, answer));
+    }
+  }
+  // The history kept beside the answers (made again after the answers stored
+  // out of order) is the same.
+  EXPECT_EQ(Store::Open(Db()).History(), ReadHistory(store));
+  // With only the missed item and a new one, the missed one waits its turn.
+  const std::vector<PracticeItem> two{items[3], items.back()};
+  Scheduler replayedTwo(two, 9);
+  ReplayAnswers(store, replayedTwo);
+  ASSERT_EQ(replayedTwo.Next(), 1u);
+  EXPECT_EQ(Scheduler(two, 9, ReadHistory(store)).Next(), 1u);
+}
+
+// The history kept in the store follows every way answers get there: added in
+// order, added out of time order, written by another program, and in a
+// database from before it was kept (read as it is, then migrated).
+TEST_F(StoreTest, KeptHistoryFollowsTheAnswers) {
+  // The ids in time order, as SQLite sorts them.
+  const auto idsInTimeOrder = [&] {
+    std::vector<std::int64_t> ids;
+    sqlite3* db = nullptr;
+    sqlite3_open(Db().c_str(), &db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id FROM answers ORDER BY time_ms, id", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return ids;
+  };
+  const auto expectKept = [&](const char* when) {
+    Store store = Store::Open(Db());
+    std::vector<std::int64_t> read;
+    store.Scan([&](const AnswerRow& a) { read.push_back(a.id); });
+    EXPECT_EQ(read, idsInTimeOrder()) << when;
+    const AnswerHistory scanned = ReadHistory(store);
+    EXPECT_EQ(store.History(), scanned) << when;
+    EXPECT_EQ(store.History(), scanned) << when << ", read again";
+    EXPECT_EQ(Store::OpenReadOnly(Db()).History(), scanned) << when << ", read only";
+  };
+  // A version 2 database with answers, as the release before wrote it.
+  RawSql(Db(),
+         "PRAGMA application_id = 1414754418;"
+         "CREATE TABLE answers(id INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL, drill TEXT NOT NULL,"
+         " item TEXT NOT NULL, expected TEXT NOT NULL, answered TEXT NOT NULL, right INTEGER NOT NULL,"
+         " response_ms INTEGER);"
+         "CREATE INDEX answers_time ON answers(time_ms);"
+         "INSERT INTO answers VALUES(1, 5000, 'hear', '你好', '23', '33', 0, 900);"
+         "INSERT INTO answers VALUES(2, 4000, 'say', '朋友', '23', '', 1, NULL);"
+         "INSERT INTO answers VALUES(3, 6000, 'hear', '你好', '23', '23', 1, 700);"
+         "PRAGMA user_version = 2;");
+  const std::string v2 = Bytes(Db());
+  {
+    Store old = Store::OpenReadOnly(Db());
+    const AnswerHistory h = old.History();
+    EXPECT_EQ(h, ReadHistory(old));
+    ASSERT_NE(h.Find("你好"), nullptr);
+    EXPECT_EQ(h.Find("你好")->box, 1);  // missed, then right
+    EXPECT_EQ(h.AnswerCount(), 3);
+  }
+  EXPECT_TRUE(Bytes(Db()) == v2) << "changed by reading";
+  expectKept("migrated");
+
+  const auto add = [&](std::int64_t timeMs, const std::string& item, std::vector<int> expected,
+                       std::vector<int> answered) {
+    Store::Open(Db()).Add(MakeAnswer(timeMs, item, std::move(expected), std::move(answered)));
+  };
+  for (int i = 0; i < 16; ++i) {
+    // Right mostly, so boxes climb; a miss now and then.
+    const std::vector<int> tones{1 + i % 4, 2};
+    add(7000 + i, "w" + std::to_string(i % 4), tones, i % 5 == 4 ? std::vector{3, 3} : tones);
+  }
+  add(7015, "w0", {1, 2}, {1, 3});  // the same time as the last: read after it
+  expectKept("added in order");
+  add(6500, "w1", {2, 2}, {2, 2});  // before answers already kept
+  expectKept("added before others");
+  add(9000, "w2", {1, 5}, {1, 5});
+  add(9000, "w1", {1, 5}, {4, 5});
+  expectKept("added in order after that");
+  const std::string insert = "INSERT INTO answers(time_ms, drill, item, expected, answered, right) VALUES";
+  RawSql(Db(), insert + "(9500, 'hear', 'w3', '4', '4', 1)");
+  expectKept("written by another program");
+  RawSql(Db(), "DELETE FROM answers WHERE id = 5");
+  expectKept("one deleted by another program");
+  RawSql(Db(), "DELETE FROM answers WHERE id = 6;" + insert + "(9600, 'hear', 'w3', '4', '1', 0)");
+  expectKept("one replaced by another program");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace tonestaff {
 
@@ -59,6 +60,56 @@ double ConfusionMatrix::ToneErrorRate(int expected) const {
 double ConfusionMatrix::PairErrorRate(int pair) const {
   if (pair < 0 || pair >= kTonePairs || pairTotal_[pair] == 0) return 0;
   return static_cast<double>(pairWrong_[pair]) / static_cast<double>(pairTotal_[pair]);
+}
+
+void ConfusionMatrix::SetCount(int expected, int answered, std::int64_t n) {
+  if (ValidTone(expected) && ValidTone(answered)) counts_[expected - 1][answered - 1] = n;
+}
+
+void ConfusionMatrix::SetPair(int pair, std::int64_t total, std::int64_t wrong) {
+  if (pair < 0 || pair >= kTonePairs) return;
+  pairTotal_[pair] = total;
+  pairWrong_[pair] = wrong;
+}
+
+void AnswerHistory::Record(std::string_view key, std::span<const int> expected, std::span<const int> answered,
+                           bool right) {
+  confusions_.Add(expected, answered);
+  ++answers_;
+  auto it = entries_.find(key);
+  const bool seen = it != entries_.end();
+  if (!seen) it = entries_.emplace(std::string(key), Entry{}).first;
+  Entry& e = it->second;
+  std::tie(e.box, e.dueAt) = Scheduler::AfterAnswer(seen ? std::optional<int>(e.box) : std::nullopt, right, answers_);
+  e.lastAnswer = answers_;
+}
+
+const AnswerHistory::Entry* AnswerHistory::Find(std::string_view key) const {
+  const auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::pair<int, std::int64_t> Scheduler::AfterAnswer(std::optional<int> box, bool right, std::int64_t answers) {
+  const int after = !right ? 0 : box ? std::min(*box + 1, kMaxBox) : 1;
+  return {after, answers + kBoxGaps[after]};
+}
+
+Scheduler::Scheduler(std::vector<PracticeItem> items, std::uint64_t seed, const AnswerHistory& history)
+    : Scheduler(std::move(items), seed) {
+  confusions_ = history.Confusions();
+  answers_ = history.AnswerCount();
+  // The item answered last among these is the one Record would have left in
+  // last_.
+  std::int64_t lastAnswer = 0;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const AnswerHistory::Entry* e = history.Find(items_[i].key);
+    if (!e) continue;
+    states_[i] = State{e->box, e->dueAt, true};
+    if (e->lastAnswer > lastAnswer) {
+      lastAnswer = e->lastAnswer;
+      last_ = i;
+    }
+  }
 }
 
 Scheduler::Scheduler(std::vector<PracticeItem> items, std::uint64_t seed) : seed_(seed) {
@@ -120,7 +171,7 @@ std::optional<std::size_t> Scheduler::Next() const {
 }
 
 bool Scheduler::Record(std::string_view key, std::span<const int> answered) {
-  const auto it = index_.find(std::string(key));
+  const auto it = index_.find(key);
   if (it == index_.end()) {
     ++answers_;
     return false;
@@ -135,27 +186,22 @@ void Scheduler::Record(std::string_view key, std::span<const int> expected, std:
                        bool right) {
   confusions_.Add(expected, answered);
   ++answers_;
-  const auto it = index_.find(std::string(key));
+  const auto it = index_.find(key);
   if (it == index_.end()) return;
   State& s = states_[it->second];
-  if (right) {
-    s.box = s.seen ? std::min(s.box + 1, kMaxBox) : 1;
-  } else {
-    s.box = 0;
-  }
+  std::tie(s.box, s.dueAt) = AfterAnswer(s.seen ? std::optional<int>(s.box) : std::nullopt, right, answers_);
   s.seen = true;
-  s.dueAt = answers_ + kBoxGaps[s.box];
   last_ = it->second;
 }
 
 std::optional<int> Scheduler::BoxOf(std::string_view key) const {
-  const auto it = index_.find(std::string(key));
+  const auto it = index_.find(key);
   if (it == index_.end() || !states_[it->second].seen) return std::nullopt;
   return states_[it->second].box;
 }
 
 std::optional<std::int64_t> Scheduler::DueAt(std::string_view key) const {
-  const auto it = index_.find(std::string(key));
+  const auto it = index_.find(key);
   if (it == index_.end() || !states_[it->second].seen) return std::nullopt;
   return states_[it->second].dueAt;
 }

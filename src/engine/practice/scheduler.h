@@ -22,17 +22,20 @@
 // Deterministic: the choice depends only on the items, the seed and the
 // answers recorded (the random draw is seeded by the seed and the number of
 // answers so far). Feeding the stored answers of a session to Record rebuilds
-// exactly the state it had. No Qt here.
+// exactly the state it had; so does starting from an AnswerHistory of the same
+// answers, which is made once for any set of items. No Qt here.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/practice/tone_pair.h"
@@ -66,10 +69,59 @@ class ConfusionMatrix {
   // were wrong in any syllable; 0 before any.
   double PairErrorRate(int pair) const;
 
+  // The counts themselves, to keep a matrix and make it again.
+  std::int64_t PairTotal(int pair) const { return pair >= 0 && pair < kTonePairs ? pairTotal_[pair] : 0; }
+  std::int64_t PairWrong(int pair) const { return pair >= 0 && pair < kTonePairs ? pairWrong_[pair] : 0; }
+  void SetCount(int expected, int answered, std::int64_t n);
+  void SetPair(int pair, std::int64_t total, std::int64_t wrong);
+  bool operator==(const ConfusionMatrix&) const = default;
+
  private:
   std::array<std::array<std::int64_t, kDrillTones>, kDrillTones> counts_{};
   std::array<std::int64_t, kTonePairs> pairTotal_{};
   std::array<std::int64_t, kTonePairs> pairWrong_{};
+};
+
+// What the answers so far say of every key ever answered, whatever the
+// session's items: its Leitner box, when it is due and when it was last
+// answered; and the confusions and the answer count. A Scheduler started from
+// the history of some answers is in the state it reaches by recording them.
+class AnswerHistory {
+ public:
+  struct Entry {
+    int box = 0;
+    std::int64_t dueAt = 0;
+    std::int64_t lastAnswer = 0;  // the answer count just after its last answer
+    bool operator==(const Entry&) const = default;
+  };
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  // Looked up by string_view without making a string: a long history looks
+  // up every stored answer's key.
+  using Entries = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
+
+  AnswerHistory() = default;
+  // A history as it was kept (the progress store keeps one beside its
+  // answers); Record then goes on from it.
+  AnswerHistory(Entries entries, ConfusionMatrix confusions, std::int64_t answers)
+      : entries_(std::move(entries)), confusions_(confusions), answers_(answers) {}
+
+  // One answer, as Scheduler::Record with its expected tones.
+  void Record(std::string_view key, std::span<const int> expected, std::span<const int> answered, bool right);
+
+  const Entry* Find(std::string_view key) const;
+  const Entries& All() const { return entries_; }
+  const ConfusionMatrix& Confusions() const { return confusions_; }
+  std::int64_t AnswerCount() const { return answers_; }
+
+  bool operator==(const AnswerHistory&) const = default;
+
+ private:
+  Entries entries_;
+  ConfusionMatrix confusions_;
+  std::int64_t answers_ = 0;
 };
 
 class Scheduler {
@@ -82,6 +134,13 @@ class Scheduler {
   // The session's items (keys should be unique; a repeated key is dropped)
   // and the seed of its random draws.
   Scheduler(std::vector<PracticeItem> items, std::uint64_t seed);
+  // The same after the answers of `history` were recorded.
+  Scheduler(std::vector<PracticeItem> items, std::uint64_t seed, const AnswerHistory& history);
+
+  // The box an answer leaves an item in and the answer count at which it is
+  // due again: `box` is its box before, nothing while new; `answers` counts
+  // this answer.
+  static std::pair<int, std::int64_t> AfterAnswer(std::optional<int> box, bool right, std::int64_t answers);
 
   // The index in Items() of the item to ask now. Asking again without a
   // Record in between gives the same item. Nothing when there are no items.
@@ -116,7 +175,7 @@ class Scheduler {
     bool seen = false;
   };
   std::vector<PracticeItem> items_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unordered_map<std::string, std::size_t, AnswerHistory::KeyHash, std::equal_to<>> index_;
   std::vector<State> states_;
   ConfusionMatrix confusions_;
   std::uint64_t seed_ = 0;
