@@ -89,82 +89,99 @@ struct Candidate {
   double cost = 0;  // local cost
 };
 
-}  // namespace
+// The lags a frame is searched over, from the options' pitch range.
+struct LagRange {
+  int minLag = 0, maxLag = 0;
+  int window = 0;  // integration length: one period of the floor
+  int hop = 0;
+};
 
-std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOptions& options) {
-  std::vector<PitchFrame> frames;
-  if (samples.empty()) return frames;
+LagRange LagsFor(const PitchOptions& options) {
   const double floorHz = std::clamp(options.floorHz, 30.0, 1000.0);
   const double ceilingHz = std::clamp(options.ceilingHz, floorHz * 2, 2000.0);
-  const int maxLag = static_cast<int>(std::ceil(kPitchRate / floorHz));
-  const int minLag = std::max(2, static_cast<int>(std::floor(kPitchRate / ceilingHz)));
-  const int window = maxLag;  // integration length: one period of the floor
-  const int hop = static_cast<int>(std::lround(kPitchRate * kPitchStepS));
-  const std::size_t frameCount = (samples.size() - 1) / hop + 1;
+  LagRange r;
+  r.maxLag = static_cast<int>(std::ceil(kPitchRate / floorHz));
+  r.minLag = std::max(2, static_cast<int>(std::floor(kPitchRate / ceilingHz)));
+  r.window = r.maxLag;
+  r.hop = static_cast<int>(std::lround(kPitchRate * kPitchStepS));
+  return r;
+}
 
-  // Zero-padded copy of the voice band, so that every frame reads whole windows.
-  const int pad = (window + maxLag) / 2 + 4;
+// Level of the raw signal over one window around a frame's centre, in dB.
+double LevelDb(std::span<const float> samples, long centre, int window) {
+  const long a = std::max(0L, centre - window / 2);
+  const long b = std::min(static_cast<long>(samples.size()), centre + window / 2);
+  double s = 0;
+  for (long i = a; i < b; ++i) s += double(samples[i]) * samples[i];
+  const double rms = b > a ? std::sqrt(s / (b - a)) : 0;
+  return rms > 1e-5 ? 20 * std::log10(rms) : -100;
+}
+
+// The voice band, zero-padded so that every frame reads whole windows, with
+// the prefix sums of its squares.
+struct PaddedBand {
+  int pad = 0;
+  std::vector<float> x;
+  std::vector<double> energy;  // energy[i]: Σ x² over [0, i)
+};
+
+PaddedBand PadBand(std::span<const float> samples, const LagRange& r) {
+  PaddedBand p;
+  p.pad = (r.window + r.maxLag) / 2 + 4;
   const std::vector<float> band = VoiceBand(samples);
-  std::vector<float> x(band.size() + 2 * pad + window + maxLag, 0.0f);
-  std::copy(band.begin(), band.end(), x.begin() + pad);
-  std::vector<double> energy(x.size() + 1, 0.0);  // prefix sums of x²
-  for (std::size_t i = 0; i < x.size(); ++i) energy[i + 1] = energy[i] + double(x[i]) * x[i];
+  p.x.assign(band.size() + 2 * p.pad + r.window + r.maxLag, 0.0f);
+  std::copy(band.begin(), band.end(), p.x.begin() + p.pad);
+  p.energy.assign(p.x.size() + 1, 0.0);
+  for (std::size_t i = 0; i < p.x.size(); ++i) p.energy[i + 1] = p.energy[i] + double(p.x[i]) * p.x[i];
+  return p;
+}
 
-  frames.resize(frameCount);
-  std::vector<std::vector<Candidate>> candidates(frameCount);
-  std::vector<double> d(maxLag + 2), dn(maxLag + 2);
-  std::vector<double> deepestBonus(frameCount, 0.0);  // short-lag bonus of each frame's deepest dip
-  double loudestDb = -100;
-
-  for (std::size_t f = 0; f < frameCount; ++f) {
-    const long centre = static_cast<long>(f) * hop;
-    frames[f].timeS = f * kPitchStepS;
-    // Level of the raw signal over one window around the centre.
-    {
-      const long a = std::max(0L, centre - window / 2);
-      const long b = std::min(static_cast<long>(samples.size()), centre + window / 2);
-      double s = 0;
-      for (long i = a; i < b; ++i) s += double(samples[i]) * samples[i];
-      const double rms = b > a ? std::sqrt(s / (b - a)) : 0;
-      frames[f].rmsDb = rms > 1e-5 ? 20 * std::log10(rms) : -100;
-      loudestDb = std::max(loudestDb, frames[f].rmsDb);
-    }
-    // The two windows compared for lag τ sit symmetrically around the frame's
-    // centre, so that a fast glide is measured where the frame is.
-    const long mid = centre + pad;
-    if (energy[mid + (window + maxLag) / 2 + 1] - energy[mid - (window + maxLag) / 2 - 1] <= 1e-9) continue;
-    // d(τ) = Σ (x_j − x_{j+τ})² = E(0) + E(τ) − 2 r(τ)
-    double running = 0;
-    dn[0] = 1;
-    for (int tau = 1; tau <= maxLag + 1 && tau < static_cast<int>(d.size()); ++tau) {
-      const long start = mid - (window + tau) / 2;
-      const float* w = x.data() + start;
-      const double e0 = energy[start + window] - energy[start];
-      const double et = energy[start + tau + window] - energy[start + tau];
-      d[tau] = std::max(0.0, e0 + et - 2.0 * Dot(w, w + tau, window));
-      running += d[tau];
-      dn[tau] = running > 0 ? d[tau] * tau / running : 1;
-    }
-    auto& c = candidates[f];
-    double deepest = 0;
-    for (int tau = std::max(minLag, 2); tau < maxLag; ++tau) {
-      if (!(dn[tau] <= dn[tau - 1] && dn[tau] < dn[tau + 1]) || dn[tau] > 0.9) continue;
-      const double a = dn[tau - 1], b = dn[tau], cc = dn[tau + 1];
-      const double den = a - 2 * b + cc;
-      double shift = den > 0 ? 0.5 * (a - cc) / den : 0;
-      shift = std::clamp(shift, -0.5, 0.5);
-      const double value = std::max(0.0, b - 0.25 * (a - cc) * shift);
-      const double lag = tau + shift;
-      const double bonus = kShortLagBonus * std::log2(lag / minLag);
-      if (c.empty() || value < deepest) deepest = value, deepestBonus[f] = bonus;
-      c.push_back({kPitchRate / lag, value + bonus});
-    }
-    std::sort(c.begin(), c.end(), [](const Candidate& p, const Candidate& q) { return p.cost < q.cost; });
-    if (c.size() > kMaxCandidates) c.resize(kMaxCandidates);
+// A frame's candidates: the dips of its cumulative mean normalised
+// difference function, each costing its depth plus the short-lag bonus,
+// cheapest first. `deepestBonus` gets the bonus of the deepest dip.
+std::vector<Candidate> FrameCandidates(const PaddedBand& p, long centre, const LagRange& r, std::vector<double>& d,
+                                       std::vector<double>& dn, double& deepestBonus) {
+  std::vector<Candidate> c;
+  // The two windows compared for lag τ sit symmetrically around the frame's
+  // centre, so that a fast glide is measured where the frame is.
+  const long mid = centre + p.pad;
+  const int window = r.window, maxLag = r.maxLag;
+  if (p.energy[mid + (window + maxLag) / 2 + 1] - p.energy[mid - (window + maxLag) / 2 - 1] <= 1e-9) return c;
+  // d(τ) = Σ (x_j − x_{j+τ})² = E(0) + E(τ) − 2 r(τ)
+  double running = 0;
+  dn[0] = 1;
+  for (int tau = 1; tau <= maxLag + 1 && tau < static_cast<int>(d.size()); ++tau) {
+    const long start = mid - (window + tau) / 2;
+    const float* w = p.x.data() + start;
+    const double e0 = p.energy[start + window] - p.energy[start];
+    const double et = p.energy[start + tau + window] - p.energy[start + tau];
+    d[tau] = std::max(0.0, e0 + et - 2.0 * Dot(w, w + tau, window));
+    running += d[tau];
+    dn[tau] = running > 0 ? d[tau] * tau / running : 1;
   }
+  double deepest = 0;
+  for (int tau = std::max(r.minLag, 2); tau < maxLag; ++tau) {
+    if (!(dn[tau] <= dn[tau - 1] && dn[tau] < dn[tau + 1]) || dn[tau] > 0.9) continue;
+    const double a = dn[tau - 1], b = dn[tau], cc = dn[tau + 1];
+    const double den = a - 2 * b + cc;
+    double shift = den > 0 ? 0.5 * (a - cc) / den : 0;
+    shift = std::clamp(shift, -0.5, 0.5);
+    const double value = std::max(0.0, b - 0.25 * (a - cc) * shift);
+    const double lag = tau + shift;
+    const double bonus = kShortLagBonus * std::log2(lag / r.minLag);
+    if (c.empty() || value < deepest) deepest = value, deepestBonus = bonus;
+    c.push_back({kPitchRate / lag, value + bonus});
+  }
+  std::sort(c.begin(), c.end(), [](const Candidate& p, const Candidate& q) { return p.cost < q.cost; });
+  if (c.size() > kMaxCandidates) c.resize(kMaxCandidates);
+  return c;
+}
 
-  // Every frame also has the unvoiced state, cheap where the frame is quiet:
-  // far below the loudest, or no louder than the recording's background.
+// Every frame also has the unvoiced state, cheap where the frame is quiet:
+// far below the loudest, or no louder than the recording's background.
+void AddUnvoicedStates(const std::vector<PitchFrame>& frames, double loudestDb, const std::vector<double>& deepestBonus,
+                       std::vector<std::vector<Candidate>>& candidates) {
+  const std::size_t frameCount = frames.size();
   std::vector<double> levels(frameCount);
   for (std::size_t f = 0; f < frameCount; ++f) levels[f] = frames[f].rmsDb;
   auto quantile = [](std::vector<double> v, double q) {
@@ -189,8 +206,12 @@ std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOp
     }
     candidates[f].push_back({0, kVoicingThreshold - quiet + deepestBonus[f]});
   }
+}
 
-  // Viterbi over the candidates.
+// The cheapest path through every frame's candidates (Viterbi): a change
+// of voicing and a jump in pitch cost; each frame gets its path's pitch.
+void CheapestPath(const std::vector<std::vector<Candidate>>& candidates, std::vector<PitchFrame>& frames) {
+  const std::size_t frameCount = frames.size();
   std::vector<std::vector<double>> total(frameCount);
   std::vector<std::vector<int>> back(frameCount);
   for (std::size_t f = 0; f < frameCount; ++f) {
@@ -221,6 +242,31 @@ std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOp
     frames[f].f0Hz = candidates[f][state].f0;
     state = back[f][state];
   }
+}
+
+}  // namespace
+
+std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOptions& options) {
+  std::vector<PitchFrame> frames;
+  if (samples.empty()) return frames;
+  const LagRange lags = LagsFor(options);
+  const std::size_t frameCount = (samples.size() - 1) / lags.hop + 1;
+  const PaddedBand band = PadBand(samples, lags);
+
+  frames.resize(frameCount);
+  std::vector<std::vector<Candidate>> candidates(frameCount);
+  std::vector<double> d(lags.maxLag + 2), dn(lags.maxLag + 2);  // reused by every frame
+  std::vector<double> deepestBonus(frameCount, 0.0);
+  double loudestDb = -100;
+  for (std::size_t f = 0; f < frameCount; ++f) {
+    const long centre = static_cast<long>(f) * lags.hop;
+    frames[f].timeS = f * kPitchStepS;
+    frames[f].rmsDb = LevelDb(samples, centre, lags.window);
+    loudestDb = std::max(loudestDb, frames[f].rmsDb);
+    candidates[f] = FrameCandidates(band, centre, lags, d, dn, deepestBonus[f]);
+  }
+  AddUnvoicedStates(frames, loudestDb, deepestBonus, candidates);
+  CheapestPath(candidates, frames);
   return frames;
 }
 
