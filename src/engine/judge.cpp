@@ -17,7 +17,8 @@ namespace {
 constexpr double kActiveDb = 30;      // voiced frames this far below the loudest are background
 constexpr int kBridgeFrames = 3;      // gaps this short inside a syllable are bridged
 constexpr int kMinPartFrames = 5;     // a part shorter than 50 ms is no syllable
-constexpr int kMinPieceFrames = 6;    // a split leaves at least 60 ms on each side
+constexpr int kMinPieceFrames = 6;
+constexpr int kMinPieceOfSyllable = 4;  // shorter voiced runs are left out when placing syllables    // a split leaves at least 60 ms on each side
 constexpr double kWeakPart = 0.3;     // a part weaker than this share of the syllables' is background
 constexpr double kFaintPart = 0.05;   // ... even when close to a syllable
 constexpr int kApartFrames = 15;      // ... when this far from every other part
@@ -25,7 +26,10 @@ constexpr double kPitchBreakSt = 3.5;  // a jump this large between frames is an
 // A calibration syllable is refused when its own tone is less likely than this.
 constexpr double kCalibrationDoubt = 0.15;
 constexpr double kTone1Lowest = -1;  // a tone 1 lies above Chao level 2 of a calibrated range
-constexpr double kNeutralLongest = 1.05;  // a neutral tone longer than this share of the typical syllable
+// A neutral tone longer than this share of the typical syllable. Natives
+// make it shorter than the others, but the program's own voice says it
+// about as long, and a learner copying that voice says nothing wrong.
+constexpr double kNeutralLongest = 1.3;
 constexpr double kJumpFramesPerSt = 1.0;  // bridging a gap: a semitone off course weighs as a frame of it
 constexpr int kPeakFrames = 8;             // a pitch peak is looked for over 80 ms either side
 constexpr double kPeakSt = 1.5;            // ... rising and falling this much
@@ -159,7 +163,7 @@ double JumpAcross(std::span<const PitchFrame> frames, const Part& left, const Pa
 // is rarely a syllable, a part as long as two rarely one.
 
 constexpr double kCutCost = 5;         // a border inside a run, less its clarity
-constexpr double kDurationWeight = 4;  // per squared log of length over the typical
+constexpr double kDurationWeight = 6;  // per squared log of length over the typical
 constexpr int kCutWindow = 15;         // a dip is measured against the loudness this near
 
 // How clearly frame k of run p may part two syllables: the depth of the

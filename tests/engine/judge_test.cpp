@@ -166,7 +166,7 @@ TEST(JudgeTones, NeutralToneIsShortAndPlacedByThePreviousTone) {
       {"high after tone 3", {{{2, 1, 1}, 0.3}, {{3.5, 3.2}, 0.14}}, 3, true},
       {"low after tone 1", {{{5, 5}, 0.3}, {{2.5, 2}, 0.14}}, 1, true},
       {"low after tone 3", {{{2, 1, 1}, 0.3}, {{1, 1}, 0.14}}, 3, false},
-      {"long after tone 1", {{{5, 5}, 0.3}, {{2.5, 2}, 0.32}}, 1, false},
+      {"long after tone 1", {{{5, 5}, 0.3}, {{2.5, 2}, 0.42}}, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
