@@ -36,6 +36,8 @@ constexpr double kAboveBackgroundDb = 6;      // a frame this far above it count
 constexpr double kBackgroundContrastDb = 12;  // loudest minus background needed for the rule
 constexpr double kEdgeS = 0.1;                // the stretch at each end that must be background
 constexpr int kMaxCandidates = 6;
+constexpr double kLoudVowelDb = 8;    // frames this close to the loudest ...
+constexpr double kLoudVoicing = 0.2;  // ... lean this much more to voiced
 // A voiced stretch whose middle lies this far above the voice's median is
 // the voice an octave up: a stretch of poor periodicity (a fast fall into a
 // voiced consonant) whose dip at half the period won.
@@ -222,7 +224,10 @@ std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOp
       const double above = frames[f].rmsDb - backgroundDb;
       quiet = std::max(quiet, std::clamp(1 - above / kAboveBackgroundDb, 0.0, 1.0));
     }
-    candidates[f].push_back({0, kVoicingThreshold - quiet + deepestBonus[f]});
+    // Frames near the loudest are the vowels: a poor periodicity there is a
+    // fast glide more often than a consonant's noise.
+    const double loud = std::clamp(1 - below / kLoudVowelDb, 0.0, 1.0);
+    candidates[f].push_back({0, kVoicingThreshold + kLoudVoicing * loud - quiet + deepestBonus[f]});
   }
 
   // Viterbi over the candidates.
