@@ -60,9 +60,12 @@ def synthetic(dirs):
     return out
 
 
-def own_voice(cli, tmp, count):
+def own_voice(cli, tmp, count, lines_file=None):
     """The program's own voices (`say` low, high and hum) on pairs of speaker
-    B's words (not the kept ones), so that its own speech is heard right."""
+    B's words (not the kept ones), and on the lines of `lines_file` (made by
+    scripts/roundtrip-lines.py, never the everyday lines the round trip is
+    measured on) in the low and the high voice, so that its own speech is
+    heard right."""
     rows = list(csv.DictReader(open(os.path.join(VOICES, 'words.tsv'), encoding='utf-8'), delimiter='\t'))
     kept = set([r['traditional'] for r in rows if 2 <= len(r['traditional']) <= 3][:KEPT_WORDS])
     words = [r['traditional'] for r in rows if 2 <= len(r['traditional']) <= 4 and r['traditional'] not in kept]
@@ -72,6 +75,12 @@ def own_voice(cli, tmp, count):
     for n, text in enumerate(texts):
         voice = (['--voice', 'low'], ['--voice', 'high'], ['--hum'])[n % 3]
         jobs.append((f'own{n}', text, voice, os.path.join(tmp, f'own{n}.wav')))
+    if lines_file:
+        lines = [l.strip() for l in open(lines_file, encoding='utf-8') if l.strip()]
+        for n, text in enumerate(lines):
+            for voice in (['--voice', 'low'], ['--voice', 'high']):
+                name = f'line{n}{voice[-1]}'
+                jobs.append((name, text, voice, os.path.join(tmp, name + '.wav')))
 
     def make(job):
         name, text, voice, wav = job
@@ -169,7 +178,28 @@ def table(its, rows):
     return np.array(X, dtype=float), np.array(y), np.array(item)
 
 
-def train(X, y, seed=1, epochs=600, decay=3e-4):
+# Columns of the feature row (engine/listening/judge.cpp FeatureRow) measured in levels
+# of the speaker's range, the height, and the log of the duration.
+LEVEL_COLUMNS = [0, 1, 2, 3, 4, 5, 6, 8, 9, 11, 12, 13, 33, 34]
+HEIGHT_COLUMN = 7
+LOG_DURATION_COLUMN = 15
+AUGMENT = False
+
+
+def augmented(X, rng):
+    """The rows as other speakers might say them: a range wider or narrower
+    than the one the features were measured against (contours scaled), a
+    voice placed higher or lower in it, a faster or slower tempo."""
+    X = X.copy()
+    n = len(X)
+    s = np.exp(rng.uniform(np.log(0.75), np.log(1.33), n))
+    X[:, LEVEL_COLUMNS] *= s[:, None]
+    X[:, HEIGHT_COLUMN] = X[:, HEIGHT_COLUMN] * s + rng.normal(0, 0.3, n)
+    X[:, LOG_DURATION_COLUMN] += rng.uniform(-0.2, 0.2, n)
+    return X
+
+
+def train(X, y, seed=1, epochs=600, decay=3e-4, sw=None):
     rng = np.random.default_rng(seed)
     mean = X.mean(0)
     scale = np.maximum(X.std(0), 0.2)  # a feature one training set never varies must not blow up on another
@@ -178,6 +208,8 @@ def train(X, y, seed=1, epochs=600, decay=3e-4):
     # Balance the tones: each counts as much as the others.
     counts = np.bincount(y, minlength=4).astype(float)
     w = (len(y) / (4 * np.maximum(counts, 1)))[y]
+    if sw is not None:
+        w = w * sw
     W1 = rng.normal(0, 1 / np.sqrt(d), (HIDDEN, d)); b1 = np.zeros(HIDDEN)
     W2 = rng.normal(0, 1 / np.sqrt(HIDDEN), (4, HIDDEN)); b2 = np.zeros(4)
     params = [W1, b1, W2, b2]
@@ -190,6 +222,8 @@ def train(X, y, seed=1, epochs=600, decay=3e-4):
         for k in range(0, n, batch):
             idx = order[k:k + batch]
             zb, yb, wb = Z[idx], Y[idx], w[idx]
+            if AUGMENT:
+                zb = (augmented(X[idx], rng) - mean) / scale
             # Input noise: speakers differ more than any two recordings of one.
             zb = zb + rng.normal(0, 0.15, zb.shape)
             H = np.tanh(zb @ W1.T + b1)
@@ -227,19 +261,32 @@ def score(model, X, y, item):
     return 100 * ok.mean(), 100 * np.mean(list(whole.values()))
 
 
-def held_out(its, X, y, item, epochs):
+def row_weights(its, item, own_lines_weight, synthetic_weight):
+    """The own voices' lines count for less than the other data: many, and
+    all in one synthesizer's way of speaking, they would otherwise pull the
+    classifier towards it. The synthetic corpus may count for more: its
+    textbook shapes are what a learner copies."""
+    def weight(it):
+        if it[1].startswith('line'):
+            return own_lines_weight
+        return synthetic_weight if it[0].startswith('S:') else 1.0
+    return np.array([weight(its[i]) for i in item])
+
+
+def held_out(its, X, y, item, epochs, seed=1, sw=None):
     """Figures on items never trained on, as a dict."""
     spk = np.array([its[i][0] for i in item])
     kept = np.array([its[i][4] for i in item])
-    multi = np.array([len(its[i][3]) > 1 for i in item])
     out = {}
-    m = train(X[spk != 'A'], y[spk != 'A'], epochs=epochs)
+    sel = spk != 'A'
+    m = train(X[sel], y[sel], seed=seed, epochs=epochs, sw=sw[sel])
     sel = spk == 'A'
     out['A by speaker (syllables)'] = score(m, X[sel], y[sel], item[sel])
-    m = train(X[spk != 'B'], y[spk != 'B'], epochs=epochs)
+    sel = spk != 'B'
+    m = train(X[sel], y[sel], seed=seed, epochs=epochs, sw=sw[sel])
     sel = (spk == 'B') & kept
     out['B kept words by speaker'] = score(m, X[sel], y[sel], item[sel])
-    m = train(X[~kept], y[~kept], epochs=epochs)
+    m = train(X[~kept], y[~kept], seed=seed, epochs=epochs, sw=sw[~kept])
     out['B kept words by item'] = score(m, X[kept], y[kept], item[kept])
     return out
 
@@ -260,10 +307,14 @@ def write_inc(path, models, figures, sources):
              '// words from the Shtooka collection cmn-caen-tan), licensed CC BY-SA: these',
              '// weights, derived from them, are under CC BY-SA as well.',
              '//',
-             '// Held-out figures (% of syllables right / % of whole items right; never on',
-             '// items trained on):']
-    for k, (a, b) in figures.items():
-        lines.append(f'//   {k}: {a:.2f} / {b:.2f}')
+             '// Held-out figures (% of syllables right and % of whole items right, each',
+             '// min / median / max over training seeds; never on items trained on):']
+    def spread(values):  # min / median / max
+        v = sorted(values)
+        return f'{v[0]:.2f} / {v[len(v) // 2]:.2f} / {v[-1]:.2f}'
+
+    for k, runs in figures.items():
+        lines.append(f'//   {k}: syllables {spread([r[0] for r in runs])}, whole {spread([r[1] for r in runs])}')
     d = len(models['uncalibrated']['mean'])
     lines += ['', f'inline constexpr int kToneModelInputs = {d};', f'inline constexpr int kToneModelHidden = {HIDDEN};',
               'struct ToneModel {', '  double mean[kToneModelInputs];', '  double scale[kToneModelInputs];',
@@ -284,10 +335,19 @@ def main():
     ap.add_argument('--bootstrap', action='store_true')
     ap.add_argument('--epochs', type=int, default=60)
     ap.add_argument('--no-figures', action='store_true')
+    ap.add_argument('--augment', action='store_true', help='train on rows scaled as other speakers\' ranges, '
+                                                          'heights and tempos might give them')
+    ap.add_argument('--own-lines-weight', type=float, default=0.25, help='weight of a syllable of the own-lines')
+    ap.add_argument('--synthetic-weight', type=float, default=1.0, help='weight of a syllable of the synthetic corpora')
+    ap.add_argument('--seeds', type=int, default=3, help='training seeds the held-out figures are given over')
+    ap.add_argument('--own-lines', help='lines (scripts/roundtrip-lines.py, not the everyday lines) the own '
+                                        'voices say for training')
     ap.add_argument('--own', type=int, default=600, help='recordings of the program\'s own voices to train on')
     ap.add_argument('--cache', help='keep the features in this file and read them from it when it exists '
                                     '(only while the feature code stays the same)')
     a = ap.parse_args()
+    global AUGMENT
+    AUGMENT = a.augment
     tmp = tempfile.mkdtemp(prefix='train-judge-')
     its = items() + synthetic(a.synthetic)
     print(f'{len(its)} recordings')
@@ -300,7 +360,7 @@ def main():
             sets['calibrated'] = features(a.cli, its, voices.get, tmp, 'c')
         # The own voices are judged uncalibrated in both sets: `say` follows
         # no learner's calibration.
-        own = own_voice(a.cli, tmp, a.own) if a.own else ([], {})
+        own = own_voice(a.cli, tmp, a.own, a.own_lines) if a.own or a.own_lines else ([], {})
         if a.cache:
             pickle.dump((sets, own), open(a.cache, 'wb'))
     its += own[0]
@@ -310,11 +370,14 @@ def main():
     for mode, rows in sets.items():
         X, y, item = table(its, rows)
         print(f'{mode}: {len(y)} syllables')
+        sw = row_weights(its, item, a.own_lines_weight, a.synthetic_weight)
         if not a.no_figures:
-            for k, v in held_out(its, X, y, item, a.epochs).items():
+            runs = [held_out(its, X, y, item, a.epochs, seed, sw) for seed in range(1, a.seeds + 1)]
+            for k in runs[0]:
+                v = [r[k] for r in runs]
                 figures[f'{mode}, {k}'] = v
-                print(f'  {mode}, {k}: {v[0]:.2f} % syllables, {v[1]:.2f} % whole')
-        models[mode] = train(X, y, epochs=a.epochs)
+                print(f'  {mode}, {k}: ' + ', '.join(f'{x[0]:.2f} % syllables / {x[1]:.2f} % whole' for x in v))
+        models[mode] = train(X, y, epochs=a.epochs, sw=sw)
     if a.bootstrap:
         models['calibrated'] = models['uncalibrated']
     sources = 'speaker A\'s syllables, speaker B\'s words except the first 1000 of two or three characters'
@@ -322,6 +385,16 @@ def main():
         sources += ', synthetic corpora of scripts/voice-corpus.py (seeds other than 7)'
     if a.own:
         sources += f', {a.own} recordings of the program\'s own voices (say) of pairs of speaker B\'s word texts'
+    if a.own_lines:
+        n = sum(1 for l in open(a.own_lines, encoding='utf-8') if l.strip())
+        sources += (f', the low and high voice saying {n} lines of scripts/roundtrip-lines.py '
+                    f'({os.path.basename(a.own_lines)})')
+    if a.own_lines:
+        sources += f' (weighted {a.own_lines_weight:g})'
+    if a.synthetic and a.synthetic_weight != 1:
+        sources += f'; the synthetic corpora weighted {a.synthetic_weight:g}'
+    if a.augment:
+        sources += '; augmented with range, height and tempo changes'
     write_inc(a.out, models, figures, sources)
     print('wrote', a.out)
 

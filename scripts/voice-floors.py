@@ -9,7 +9,8 @@ voice-corpus.py, and checks the floors:
   listen with each voice's calibration: clean single syllables >= 97 %,
   single syllables at 10 dB SNR >= 93 %, syllables in (clean) words >= 93 %;
   clean singles and words judged as if one syllable had been said in another
-  tone (a mispronunciation): caught >= 95 %
+  tone (a mispronunciation; every syllable in each of its three wrong tones):
+  caught >= 95 %
 
 Prints the figures per noise condition, per tone and the confusions; with
 --praat also Praat's own pitch against the same truth. Exit status 1 when a
@@ -100,27 +101,32 @@ def main():
             voices[r["voice"]] = path
             print("voice %s: %s" % (r["voice"], " ".join(open(path).read().split())))
 
-    def mispronounced(spoken):
-        """The tones of a learner who said one syllable in another tone: the
-        first full tone of the item moved on by one (4 -> 1)."""
-        k = next((i for i, t in enumerate(spoken) if t != "0"), None)
-        if k is None:
-            return None, None
-        return k, spoken[:k] + str(int(spoken[k]) % 4 + 1) + spoken[k + 1:]
+    def mispronunciations(spoken):
+        """Every way a learner may say one syllable in another tone: each
+        full-tone syllable in turn, said in each of the three other tones.
+        (position, the tones the learner should have said)."""
+        out = []
+        for k, t in enumerate(spoken):
+            if t == "0":
+                continue
+            for other in "1234":
+                if other != t:
+                    out.append((k, spoken[:k] + other + spoken[k + 1:]))
+        return out
 
     def run_file(r):
         wav = os.path.join(a.corpus, r["file"])
         tr = subprocess.run([a.cli, "track", wav], check=True, capture_output=True, text=True).stdout
         out = subprocess.run([a.cli, "listen", wav, "--expect", r["text"], "--voice", voices[r["voice"]],
                               "--json"], check=True, capture_output=True, text=True).stdout
-        caught = None
-        k, tones = mispronounced(r["spoken"])
-        if r["noise"] == "clean" and k is not None:
+        caught = []
+        if r["noise"] == "clean":
             # Judged against the tones the speaker should have said, a syllable
             # said in another tone must be called wrong.
-            m = subprocess.run([a.cli, "listen", wav, "--tones", tones, "--voice", voices[r["voice"]], "--json"],
-                               check=True, capture_output=True, text=True).stdout
-            caught = not json.loads(m)[k]["right"]
+            for k, tones in mispronunciations(r["spoken"]):
+                m = subprocess.run([a.cli, "listen", wav, "--tones", tones, "--voice", voices[r["voice"]], "--json"],
+                                   check=True, capture_output=True, text=True).stdout
+                caught.append(not json.loads(m)[k]["right"])
         return tr, out, caught
 
     todo = [r for r in rows if r["kind"] != "calibration"]
@@ -135,9 +141,8 @@ def main():
     failed = []
     caught = collections.defaultdict(lambda: [0, 0])  # kind -> [caught, total]
     for r, (tr_text, out, c) in zip(todo, results):
-        if c is not None:
-            caught[r["kind"]][0] += c
-            caught[r["kind"]][1] += 1
+        caught[r["kind"]][0] += sum(c)
+        caught[r["kind"]][1] += len(c)
         wav = os.path.join(a.corpus, r["file"])
         truth = read_track(open(wav[:-4] + ".f0").read())
         tr = read_track(tr_text)
@@ -221,15 +226,17 @@ def main():
         if not ok:
             failed.append(label)
 
+    # Every syllable of every clean item in each of its three wrong tones, so
+    # that even the small CI corpus gives over a hundred cases per kind and
+    # one miss weighs under one per cent: the floor holds at any count.
     for kind, (c, n) in sorted(caught.items()):
-        pct = 100 * c / n if n else float("nan")
-        ok = n > 0 and pct >= 95
-        # On the small CI corpus (16 words) one item is 6 %: the floor is
-        # enforced from 40 items on (the full corpus), and always reported.
-        enforced = n >= 40
+        if n == 0:
+            continue
+        pct = 100 * c / n
+        ok = pct >= 95
         print("  %-32s %5.1f %% of %d  (floor 95 %%)  %s" % ("mispronounced %ss caught" % kind, pct, n,
-              "ok" if ok else "MISSED" if enforced else "below, but too few items to enforce"))
-        if not ok and enforced:
+              "ok" if ok else "MISSED"))
+        if not ok:
             failed.append("mispronounced %ss caught" % kind)
 
     print("\nconfusions (kind, expected -> heard: count):")

@@ -118,6 +118,28 @@ TEST(JudgeTones, SplitsJoinedSyllablesAtTheLoudnessDip) {
   EXPECT_NEAR(h[2].contour.back().level, 1, 0.2);
 }
 
+// Borders are placed over the whole line at once. Two level syllables
+// parted only by a 40 ms break of voicing stay two, while a low tone 3
+// broken by a longer voiceless stretch before a 60 ms scrap of its rise is
+// one syllable: joining the nearest pair of parts would do the opposite and
+// shift every syllable after it.
+TEST(JudgeTones, PlacesBordersWhereSyllablesOfTypicalLengthResult) {
+  const auto track = Track({{{5, 5}, 0.2, 0.04},
+                            {{5, 5}, 0.2, 0.1},
+                            {{2, 1}, 0.25, 0.1},
+                            {{2, 1, 1}, 0.1, 0.08},
+                            {{2.5, 3.5}, 0.06, 0.1}});
+  const int expected[] = {1, 1, 3, 3};
+  const auto h = JudgeTones(track, expected, kVoice);
+  ASSERT_EQ(h.size(), 4u);
+  EXPECT_NEAR(h[0].endS, 0.15 + 0.2, 0.03);
+  EXPECT_NEAR(h[1].startS, 0.15 + 0.24, 0.03);
+  EXPECT_NEAR(h[3].startS, 0.15 + 0.24 + 0.3 + 0.35, 0.03);
+  EXPECT_NEAR(h[3].endS, 0.15 + 0.24 + 0.3 + 0.35 + 0.18 + 0.06, 0.03);
+  EXPECT_EQ(h[0].heard, 1);
+  EXPECT_EQ(h[1].heard, 1);
+}
+
 TEST(JudgeTones, MissingVoiceIsHeardAsNothing) {
   const int three[] = {1, 2, 4};
   const auto h = JudgeTones(Track({{{5, 5}}, {{3, 5}}}), three, kVoice);
@@ -145,7 +167,7 @@ TEST(JudgeTones, NeutralToneIsShortAndPlacedByThePreviousTone) {
       {"high after tone 3", {{{2, 1, 1}, 0.3}, {{3.5, 3.2}, 0.14}}, 3, true},
       {"low after tone 1", {{{5, 5}, 0.3}, {{2.5, 2}, 0.14}}, 1, true},
       {"low after tone 3", {{{2, 1, 1}, 0.3}, {{1, 1}, 0.14}}, 3, false},
-      {"long after tone 1", {{{5, 5}, 0.3}, {{2.5, 2}, 0.32}}, 1, false},
+      {"long after tone 1", {{{5, 5}, 0.3}, {{2.5, 2}, 0.42}}, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

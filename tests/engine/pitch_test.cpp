@@ -144,6 +144,30 @@ TEST(TrackPitch, FollowsTheSpeakerNotTheVoicesBehind) {
 }
 
 // A creaky end: irregular pulses far apart. It must come out low, not missing.
+// After a break of voicing, a stretch whose odd harmonics are all but lost
+// (a fast fall into a voiced consonant in synthetic speech does this) is
+// periodic at twice its pitch. Against the rest of the voice, an octave
+// below, it is brought down to where it belongs.
+TEST(TrackPitch, StretchAnOctaveAboveTheVoiceIsBroughtDown) {
+  std::vector<float> x = Voice(0.8, [](double t) { return 100 + 10 * t; });
+  x.resize(x.size() + static_cast<std::size_t>(0.06 * kPitchRate), 0.0f);
+  for (int i = 0; i < static_cast<int>(0.2 * kPitchRate); ++i) {
+    const double phase = 2 * std::numbers::pi * 135 * i / kPitchRate;
+    double s = 0;
+    for (int k = 1; k * 135 < 3500; ++k) s += (k % 2 ? 0.02 : 1.0) / k * std::sin(k * phase);
+    x.push_back(static_cast<float>(0.2 * s));
+  }
+  const auto frames = TrackPitch(x);
+  int right = 0, voiced = 0;
+  for (const auto& f : frames) {
+    if (f.timeS < 0.9 || f.timeS > 1.03 || f.f0Hz <= 0) continue;
+    ++voiced;
+    right += Cents(f.f0Hz, 135) < 50;
+  }
+  EXPECT_GE(voiced, 10);
+  EXPECT_EQ(right, voiced);
+}
+
 TEST(TrackPitch, CreakyEndCountsAsLow) {
   std::vector<float> x = Voice(0.3, [](double t) { return 110 - 60 * t; });
   std::mt19937 rng(11);

@@ -19,25 +19,22 @@ namespace {
 constexpr double kActiveDb = 30;      // voiced frames this far below the loudest are background
 constexpr int kBridgeFrames = 3;      // gaps this short inside a syllable are bridged
 constexpr int kMinPartFrames = 5;     // a part shorter than 50 ms is no syllable
-constexpr int kMinPieceFrames = 6;    // a split leaves at least 60 ms on each side
+constexpr int kMinPieceFrames = 6;
+constexpr int kMinPieceOfSyllable = 4;  // shorter voiced runs are left out when placing syllables    // a split leaves at least 60 ms on each side
 constexpr double kWeakPart = 0.3;     // a part weaker than this share of the syllables' is background
 constexpr double kFaintPart = 0.05;   // ... even when close to a syllable
 constexpr int kApartFrames = 15;      // ... when this far from every other part
-constexpr double kClearBorderDb = 2;  // a loudness dip this deep may part two syllables
-constexpr double kTwoSyllablesS = 0.45;
 constexpr double kPitchBreakSt = 3.5;  // a jump this large between frames is another voice
 // A calibration syllable is refused when its own tone is less likely than this.
 constexpr double kCalibrationDoubt = 0.15;
 constexpr double kTone1Lowest = -1;  // a tone 1 lies above Chao level 2 of a calibrated range
-constexpr double kNeutralLongest = 1.05;  // a neutral tone longer than this share of the typical syllable
-constexpr double kJumpFramesPerSt = 1.0;
-constexpr double kLongPart = 1.2;         // a part this much longer than the median may hold two syllables
-constexpr int kPieceFrames = 12;           // a part longer than this may be a syllable of its own
-constexpr double kWholeSyllableCost = 0.5;  // ... and joining it costs this per frame beyond
+// A neutral tone longer than this share of the typical syllable. Natives
+// make it shorter than the others, but the program's own voice says it
+// about as long, and a learner copying that voice says nothing wrong.
+constexpr double kNeutralLongest = 1.3;
+constexpr double kJumpFramesPerSt = 1.0;  // bridging a gap: a semitone off course weighs as a frame of it
 constexpr int kPeakFrames = 8;             // a pitch peak is looked for over 80 ms either side
 constexpr double kPeakSt = 1.5;            // ... rising and falling this much
-constexpr double kSwapJoinCost = 4;        // joining then is clear below this cost
-constexpr double kSwapSplitStrength = 3.5; // and splitting above this strength  // joining parts: a semitone off course weighs as a frame of gap
 
 struct Part {
   int begin = 0, end = 0;  // frames [begin, end)
@@ -120,13 +117,6 @@ std::vector<double> SmoothedDb(std::span<const PitchFrame> frames) {
   return s;
 }
 
-// The best place to split one part in two, and how clear it is (dB of the
-// loudness dip, or a pitch break counted as a dip).
-struct Split {
-  int at = -1;
-  double strength = -1;
-};
-
 // Does the pitch rise into frame k and fall after it? One syllable hardly
 // ever does that (tone 3 turns the other way), two joined ones often do:
 // a tone 2 or 1 running into a tone 4.
@@ -137,28 +127,6 @@ bool IsPeak(std::span<const PitchFrame> frames, int k, const Part& p) {
   for (int f = a; f <= b; ++f)
     if (frames[f].f0Hz > 0 && Semitones(frames[f].f0Hz) > here + 0.3) return false;
   return here - Semitones(frames[a].f0Hz) >= kPeakSt && here - Semitones(frames[b].f0Hz) >= kPeakSt;
-}
-
-Split BestSplit(std::span<const PitchFrame> frames, const std::vector<double>& db, const Part& p,
-                bool forced = false) {
-  Split best;
-  for (int k = p.begin + kMinPieceFrames; k <= p.end - kMinPieceFrames; ++k) {
-    const double left = *std::max_element(db.begin() + p.begin, db.begin() + k + 1);
-    const double right = *std::max_element(db.begin() + k, db.begin() + p.end);
-    double depth = std::min(left, right) - db[k];
-    // An unvoiced frame or a jump of pitch inside a bridged part also marks a border.
-    if (frames[k].f0Hz <= 0) depth += 3;
-    else if (frames[k - 1].f0Hz > 0 && std::abs(Semitones(frames[k].f0Hz) - Semitones(frames[k - 1].f0Hz)) > 2.5)
-      depth += 3;
-    else if (IsPeak(frames, k, p)) depth += 3;
-    // Prefer splits that leave pieces of similar length when dips are alike.
-    const double balance = std::min(k - p.begin, p.end - k) / double(p.end - p.begin);
-    const double strength = depth + 2 * balance;
-    // Without a clear border only a part long enough for two syllables is split.
-    if (!forced && depth < kClearBorderDb && (p.end - p.begin) * kPitchStepS < kTwoSyllablesS) continue;
-    if (strength > best.strength) best = {k, strength};
-  }
-  return best;
 }
 
 // How far, in semitones, the next part starts from where the pitch of the
@@ -182,104 +150,136 @@ double JumpAcross(std::span<const PitchFrame> frames, const Part& left, const Pa
   return std::abs(Semitones(frames[head].f0Hz) - heading);
 }
 
-// The neighbours best joined: where the pitch goes on across the gap. A
-// syllable broken by a voiceless stretch continues its course, while the
-// next syllable starts somewhere else, however short the pause before it.
-// Parts weaker than `weak` are joined more readily. Returns (left index, cost).
-std::pair<std::size_t, double> CheapestJoin(std::span<const PitchFrame> frames, const std::vector<Part>& parts,
-                                            double weak) {
-  std::size_t join = 0;
-  double cheapest = std::numeric_limits<double>::max();
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    const int gap = parts[i + 1].begin - parts[i].end;
-    double cost = gap + kJumpFramesPerSt * JumpAcross(frames, parts[i], parts[i + 1]);
-    // A syllable broken in two leaves a short piece; two parts each long
-    // enough for a syllable are two syllables, however alike their pitch
-    // (天天 said level twice).
-    const int shorter = std::min(parts[i].end - parts[i].begin, parts[i + 1].end - parts[i + 1].begin);
-    cost += kWholeSyllableCost * std::max(0, shorter - kPieceFrames);
-    if (std::min(Mass(frames, parts[i]), Mass(frames, parts[i + 1])) < weak) cost /= 2;
-    if (cost < cheapest) cheapest = cost, join = i;
+// ---- Placing the syllables --------------------------------------------
+//
+// The voiced runs rarely match the syllables one to one: a voiced initial
+// (m, n, l, r) joins two syllables into one run, a voiceless stretch or
+// creak breaks one syllable in two. The borders are placed all at once:
+// every gap between runs may be a border or be bridged (at the cost of how
+// far the pitch jumps across it), and every clear dip inside a run may be
+// a border (at a cost that falls with how clear it is). Of all ways to make
+// exactly `count` parts, the cheapest wins, where a part much shorter or
+// longer than the recording's typical syllable also costs: a 50 ms scrap
+// is rarely a syllable, a part as long as two rarely one.
+
+constexpr double kCutCost = 5;         // a border inside a run, less its clarity
+constexpr double kDurationWeight = 6;  // per squared log of length over the typical
+constexpr int kCutWindow = 15;         // a dip is measured against the loudness this near
+
+// How clearly frame k of run p may part two syllables: the depth of the
+// loudness dip there, plus a bonus for a break of voicing, a jump of pitch
+// or a pitch peak.
+double CutStrength(std::span<const PitchFrame> frames, const std::vector<double>& db, const Part& p, int k) {
+  const int a = std::max(p.begin, k - kCutWindow), b = std::min(p.end, k + kCutWindow + 1);
+  const double left = *std::max_element(db.begin() + a, db.begin() + k + 1);
+  const double right = *std::max_element(db.begin() + k, db.begin() + b);
+  double depth = std::min(left, right) - db[k];
+  if (frames[k].f0Hz <= 0) depth += 3;
+  else if (frames[k - 1].f0Hz > 0 && std::abs(Semitones(frames[k].f0Hz) - Semitones(frames[k - 1].f0Hz)) > 2.5)
+    depth += 3;
+  else if (IsPeak(frames, k, p)) depth += 3;
+  return depth;
+}
+
+// The places inside a run that may be borders: the clearest dips, each at
+// least a piece's length from the run's ends and from one another.
+std::vector<std::pair<int, double>> CutsInside(std::span<const PitchFrame> frames, const std::vector<double>& db,
+                                               const Part& p) {
+  std::vector<std::pair<int, double>> all, kept;
+  for (int k = p.begin + kMinPieceFrames; k <= p.end - kMinPieceFrames; ++k)
+    all.push_back({k, CutStrength(frames, db, p, k)});
+  std::sort(all.begin(), all.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+  for (const auto& c : all) {
+    if (c.second <= 0.5) break;
+    if (std::all_of(kept.begin(), kept.end(), [&](const auto& o) { return std::abs(o.first - c.first) >= kMinPieceFrames; }))
+      kept.push_back(c);
   }
-  return {join, cheapest};
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+std::vector<Part> PlaceBorders(std::span<const PitchFrame> frames, const std::vector<Part>& runs, std::size_t count) {
+  const std::vector<double> db = SmoothedDb(frames);
+  // Atoms: the runs cut at every candidate dip; border j lies after atom j.
+  std::vector<Part> atoms;
+  std::vector<double> useCost, bridgeCost;
+  double weakest = std::numeric_limits<double>::max();
+  {
+    std::vector<double> masses;
+    for (const Part& r : runs) masses.push_back(Mass(frames, r));
+    std::vector<double> sorted = masses;
+    std::sort(sorted.rbegin(), sorted.rend());
+    weakest = kWeakPart * sorted[std::min(count, sorted.size()) - 1];
+  }
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    int from = runs[r].begin;
+    for (const auto& [at, strength] : CutsInside(frames, db, runs[r])) {
+      atoms.push_back({from, at});
+      useCost.push_back(kCutCost - strength);
+      bridgeCost.push_back(0);
+      from = at;
+    }
+    atoms.push_back({from, runs[r].end});
+    if (r + 1 < runs.size()) {
+      const int gap = runs[r + 1].begin - runs[r].end;
+      double cost = gap + kJumpFramesPerSt * JumpAcross(frames, runs[r], runs[r + 1]);
+      if (std::min(Mass(frames, runs[r]), Mass(frames, runs[r + 1])) < weakest) cost /= 2;
+      useCost.push_back(0);
+      bridgeCost.push_back(cost);
+    }
+  }
+  const std::size_t m = atoms.size();
+  if (m <= count) return atoms;
+  const double typical = double(atoms.back().end - atoms.front().begin) / count;
+  std::vector<double> bridged(m, 0);  // bridged[i]: sum of bridgeCost[0..i)
+  for (std::size_t i = 1; i < m; ++i) bridged[i] = bridged[i - 1] + bridgeCost[i - 1];
+  auto partCost = [&](std::size_t first, std::size_t last) {  // atoms first..last as one part
+    const double x = std::log(double(atoms[last].end - atoms[first].begin) / typical);
+    return bridged[last] - bridged[first] + kDurationWeight * x * x;
+  };
+  // best[n][e]: cheapest n+1 parts over atoms 0..e.
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<std::vector<double>> best(count, std::vector<double>(m, inf));
+  std::vector<std::vector<std::size_t>> from(count, std::vector<std::size_t>(m, 0));
+  for (std::size_t e = 0; e < m; ++e) best[0][e] = partCost(0, e);
+  for (std::size_t n = 1; n < count; ++n)
+    for (std::size_t e = n; e < m; ++e)
+      for (std::size_t s = n; s <= e; ++s) {
+        const double c = best[n - 1][s - 1] + useCost[s - 1] + partCost(s, e);
+        if (c < best[n][e]) best[n][e] = c, from[n][e] = s;
+      }
+  std::vector<Part> parts(count);
+  std::size_t e = m - 1;
+  for (std::size_t n = count; n-- > 0;) {
+    const std::size_t s = n ? from[n][e] : 0;
+    parts[n] = {atoms[s].begin, atoms[e].end};
+    if (n) e = s - 1;
+  }
+  return parts;
 }
 
 // Exactly `count` parts (fewer only when the voice is too short for them).
 std::vector<Part> SplitIntoParts(std::span<const PitchFrame> frames, std::size_t count) {
   std::vector<Part> parts = VoicedRuns(frames);
+  // A weak part far from the others is background (a cough, a voice
+  // behind the speaker) as long as there are more parts than syllables.
   while (count > 0 && parts.size() > count) {
     std::vector<double> masses;
     for (const auto& p : parts) masses.push_back(Mass(frames, p));
     std::vector<double> sorted = masses;
     std::sort(sorted.rbegin(), sorted.rend());
-    const double weakestKept = sorted[count - 1];  // of the `count` strongest parts
+    const double weakestKept = sorted[count - 1];
     const std::size_t weakest = std::min_element(masses.begin(), masses.end()) - masses.begin();
-    // A weak part far from the others is background; one close to a
-    // syllable is most often its own creaky turn or its end after a break
-    // of voicing (the rise of a tone 3 after creak), and is joined to it.
-    auto gapTo = [&](std::size_t i) {
-      int gap = std::numeric_limits<int>::max();
-      if (i > 0) gap = std::min(gap, parts[i].begin - parts[i - 1].end);
-      if (i + 1 < parts.size()) gap = std::min(gap, parts[i + 1].begin - parts[i].end);
-      return gap;
-    };
-    if (masses[weakest] < kWeakPart * weakestKept &&
-        (gapTo(weakest) > kApartFrames || masses[weakest] < kFaintPart * weakestKept)) {
-      parts.erase(parts.begin() + weakest);
-      continue;
-    }
-    const auto [join, cost] = CheapestJoin(frames, parts, kWeakPart * weakestKept);
-    parts[join].end = parts[join + 1].end;
-    parts.erase(parts.begin() + join + 1);
+    int gap = std::numeric_limits<int>::max();
+    if (weakest > 0) gap = std::min(gap, parts[weakest].begin - parts[weakest - 1].end);
+    if (weakest + 1 < parts.size()) gap = std::min(gap, parts[weakest + 1].begin - parts[weakest].end);
+    if (!(masses[weakest] < kWeakPart * weakestKept &&
+          (gap > kApartFrames || masses[weakest] < kFaintPart * weakestKept)))
+      break;
+    parts.erase(parts.begin() + weakest);
   }
-  const std::vector<double> db = SmoothedDb(frames);
-  while (!parts.empty() && parts.size() < count) {
-    std::size_t which = 0;
-    Split best;
-    // Without a clear border anywhere, the best unclear one in a part much
-    // longer than the others: too few parts would put every later syllable
-    // on the wrong one. (A lone part is left whole: a syllable left unsaid
-    // is no reason to cut the one said in two.)
-    std::vector<double> lengths;
-    for (const Part& p : parts) lengths.push_back(p.end - p.begin);
-    const double usual = Median(lengths);
-    for (const bool forced : {false, true}) {
-      for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (forced && (parts.size() < 2 || parts[i].end - parts[i].begin < kLongPart * usual)) continue;
-        const Split s = BestSplit(frames, db, parts[i], forced);
-        // Long parts are the likelier to hold two syllables.
-        const double length = (parts[i].end - parts[i].begin) * kPitchStepS;
-        if (s.at >= 0 && s.strength + 4 * length > best.strength) best = {s.at, s.strength + 4 * length}, which = i;
-      }
-      if (best.at >= 0) break;
-    }
-    if (best.at < 0) break;
-    const Part whole = parts[which];
-    parts[which].end = best.at;
-    parts.insert(parts.begin() + which + 1, Part{best.at, whole.end});
-  }
-  // With the count right, a syllable broken in two by a voiceless stretch
-  // may still stand beside two syllables said as one voiced run: join the
-  // one and split the other when both are clear.
-  for (std::size_t round = 0; round < count && parts.size() == count && count >= 2; ++round) {
-    const auto [join, cost] = CheapestJoin(frames, parts, 0);
-    if (cost > kSwapJoinCost) break;
-    std::size_t which = 0;
-    Split best;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (i == join || i == join + 1) continue;
-      const Split s = BestSplit(frames, db, parts[i]);
-      if (s.at >= 0 && s.strength > best.strength) best = s, which = i;
-    }
-    if (best.at < 0 || best.strength < kSwapSplitStrength) break;
-    const Part whole = parts[which];
-    parts[which].end = best.at;
-    parts.insert(parts.begin() + which + 1, Part{best.at, whole.end});
-    const std::size_t j = which < join ? join + 1 : join;
-    parts[j].end = parts[j + 1].end;
-    parts.erase(parts.begin() + j + 1);
-  }
-  return parts;
+  if (count == 0 || parts.empty()) return parts;
+  return PlaceBorders(frames, parts, count);
 }
 
 // Pitch of a part in semitones (frame index, value), without stray octave jumps.

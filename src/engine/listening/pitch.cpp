@@ -36,6 +36,13 @@ constexpr double kAboveBackgroundDb = 6;      // a frame this far above it count
 constexpr double kBackgroundContrastDb = 12;  // loudest minus background needed for the rule
 constexpr double kEdgeS = 0.1;                // the stretch at each end that must be background
 constexpr int kMaxCandidates = 6;
+constexpr double kLoudVowelDb = 8;    // frames this close to the loudest ...
+constexpr double kLoudVoicing = 0.2;  // ... lean this much more to voiced
+// A voiced stretch whose middle lies this far above the voice's median is
+// the voice an octave up: a stretch of poor periodicity (a fast fall into a
+// voiced consonant) whose dip at half the period won.
+constexpr double kOctaveUpSt = 11;
+constexpr double kOctaveRoomSt = 6;  // ... when an octave down still lies this close above the median
 
 struct Biquad {
   double b0, b1, b2, a1, a2;
@@ -204,7 +211,10 @@ void AddUnvoicedStates(const std::vector<PitchFrame>& frames, double loudestDb, 
       const double above = frames[f].rmsDb - backgroundDb;
       quiet = std::max(quiet, std::clamp(1 - above / kAboveBackgroundDb, 0.0, 1.0));
     }
-    candidates[f].push_back({0, kVoicingThreshold - quiet + deepestBonus[f]});
+    // Frames near the loudest are the vowels: a poor periodicity there is a
+    // fast glide more often than a consonant's noise.
+    const double loud = std::clamp(1 - below / kLoudVowelDb, 0.0, 1.0);
+    candidates[f].push_back({0, kVoicingThreshold + kLoudVoicing * loud - quiet + deepestBonus[f]});
   }
 }
 
@@ -244,6 +254,36 @@ void CheapestPath(const std::vector<std::vector<Candidate>>& candidates, std::ve
   }
 }
 
+double Median(std::vector<double> v) {
+  const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
+}
+
+// The Viterbi pass keeps one stretch on course, but after a break of voicing
+// it may start a stretch on the wrong octave. Checked against the whole
+// recording's voice, such a stretch is brought down.
+void HalveOctaveUpStretches(std::vector<PitchFrame>& frames) {
+  std::vector<double> voiced;
+  for (const auto& f : frames)
+    if (f.f0Hz > 0) voiced.push_back(std::log2(f.f0Hz) * 12);
+  if (voiced.size() < 20) return;
+  const double median = Median(voiced);
+  for (std::size_t f = 0; f < frames.size();) {
+    if (frames[f].f0Hz <= 0) {
+      ++f;
+      continue;
+    }
+    std::size_t end = f;
+    std::vector<double> stretch;
+    while (end < frames.size() && frames[end].f0Hz > 0) stretch.push_back(std::log2(frames[end++].f0Hz) * 12);
+    const double middle = Median(stretch);
+    if (middle > median + kOctaveUpSt && middle - 12 < median + kOctaveRoomSt)
+      for (std::size_t g = f; g < end; ++g) frames[g].f0Hz /= 2;
+    f = end;
+  }
+}
+
 }  // namespace
 
 std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOptions& options) {
@@ -267,6 +307,7 @@ std::vector<PitchFrame> TrackPitch(std::span<const float> samples, const PitchOp
   }
   AddUnvoicedStates(frames, loudestDb, deepestBonus, candidates);
   CheapestPath(candidates, frames);
+  HalveOctaveUpStretches(frames);
   return frames;
 }
 
