@@ -63,11 +63,7 @@ TEST(RecordCapture, JudgesASyllableSaidIntoTheDefaultInput) {
 
   RecordedErrors errors;
   MainWindow window;
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  window.form().Edit1->setText(Q("麻"));
-  QTest::keyClick(window.form().Edit1, Qt::Key_Return);
-  auto* feature = window.findChild<RecordFeature*>();
+  auto* feature = ShowLine(window, "麻");
   ASSERT_NE(feature, nullptr);
   const QImage staff = Rgb(window.form().Img[0]->picture());
 

@@ -48,11 +48,7 @@ HeardSyllable Syllable(int expected, int heard, double fromLevel, double toLevel
 TEST(RecordFeature, DrawsEachContourOnTheStaffLinesOverItsNotes) {
   RecordedErrors errors;
   MainWindow window;
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  window.form().Edit1->setText(Q("媽罵"));
-  QTest::keyClick(window.form().Edit1, Qt::Key_Return);
-  auto* feature = window.findChild<RecordFeature*>();
+  auto* feature = ShowLine(window, "媽罵");
   ASSERT_NE(feature, nullptr);
   const QImage before1 = Rgb(window.form().Img[0]->picture());
   const QImage before2 = Rgb(window.form().Img[1]->picture());

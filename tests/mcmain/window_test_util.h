@@ -10,11 +10,15 @@
 #include <vector>
 
 #include <QImage>
+#include <QLineEdit>
 #include <QRect>
 #include <QString>
+#include <QTest>
 #include <QStringList>
 
+#include "mcmain/main_window.h"
 #include "mcmain/mcmain.h"
+#include "mcmain/record_feature.h"
 #include "mcmain/record_worker.h"
 #include "test_util.h"
 
@@ -61,6 +65,17 @@ class RecordedErrors {
   ~RecordedErrors() { SetErrorReporter({}); }
   QStringList titles, messages;
 };
+
+// Shows the window, types `line` into it and presses Enter, as a learner
+// does before recording; gives the window's recording feature (null when
+// the window never showed).
+inline RecordFeature* ShowLine(MainWindow& window, std::string_view line) {
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return nullptr;
+  window.form().Edit1->setText(Q(line));
+  QTest::keyClick(window.form().Edit1, Qt::Key_Return);
+  return window.findChild<RecordFeature*>();
+}
 
 // A voice at the recorder's rate humming one glide per syllable (from, to
 // in Hz, 0.4 s each, a 0.2 s pause after), five harmonics strong.

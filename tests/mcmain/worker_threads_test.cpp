@@ -30,11 +30,7 @@ TEST(WindowThreads, RecordingsJudgedOnTheWorkerAreDrawnAndLearned) {
   WriteVoiceFile(RecordFeature::VoiceFile().toStdString(), SpeakerRange{100, 160});
   {
     MainWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.form().Edit1->setText(Q("媽麻馬罵"));
-    QTest::keyClick(window.form().Edit1, Qt::Key_Return);
-    auto* feature = window.findChild<RecordFeature*>();
+    auto* feature = ShowLine(window, "媽麻馬罵");
     ASSERT_NE(feature, nullptr);
     ASSERT_EQ(feature->requestForShownLine(false).expected.size(), 4u);
     QSignalSpy judged(feature, &RecordFeature::judged);
