@@ -109,22 +109,36 @@ void EndSpansWhereSoundEnds(std::span<const float> x, int rate, std::vector<Syll
 }
 
 // The contour runs over the syllable's longest voiced stretch (its vowel);
-// voiced frames around it (a voiced initial) hold its edge pitch.
+// voiced frames around it (a voiced initial) hold its edge pitch. A gap of
+// a few frames inside a vowel (espeak-ng's glide from a into i, where the
+// periods blur) does not end the stretch: ended there, a falling tone would
+// be squeezed into the vowel's first half and its end held flat and low.
+constexpr double kVowelGapS = 0.02;
+
 void ImposeContour(const Syllable& syllable, SyllableSpan span, VoiceRange range, SpeechInput& in) {
   const std::size_t hop = static_cast<std::size_t>(in.hop);
+  const std::size_t maxGap = static_cast<std::size_t>(kVowelGapS * in.sampleRate) / hop;
   const std::vector<double>& f0 = in.f0;
-  std::size_t first = 0, last = 0, runStart = 0;
+  std::size_t first = 0, last = 0, runStart = 0, runEnd = 0, gap = 0;
   bool inRun = false;
   const std::size_t k0 = (span.start + hop - 1) / hop;
   const std::size_t k1 = std::min(f0.size(), (span.end + hop - 1) / hop);
   for (std::size_t k = k0; k <= k1; ++k) {
     const bool voiced = k < k1 && f0[k] > 0;
-    if (voiced && !inRun) runStart = k;
-    if (!voiced && inRun && (k - 1 - runStart) * hop > last - first) {
-      first = runStart * hop;
-      last = (k - 1) * hop;
+    if (voiced) {
+      if (!inRun) runStart = k;
+      inRun = true;
+      runEnd = k;
+      gap = 0;
+      continue;
     }
-    inRun = voiced;
+    if (inRun && k < k1 && ++gap <= maxGap) continue;
+    if (inRun && (runEnd - runStart) * hop > last - first) {
+      first = runStart * hop;
+      last = runEnd * hop;
+    }
+    inRun = false;
+    gap = 0;
   }
   if (last <= first) return;
   for (std::size_t n = span.start; n < std::min(span.end, in.samples.size()); ++n) {

@@ -3,6 +3,7 @@
 // syllable must carry the contour of its spoken tone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -111,11 +112,16 @@ TEST_P(SayContour, EverySyllableHasItsTone) {
           EXPECT_LE(highLevel, 2.7);
         }
         break;
-      case 4:  // falling from the top to the bottom
+      case 4: {  // falling from the top to the bottom
         EXPECT_LE(Semitones(first, last), -5.0);
         EXPECT_GE(firstLevel, 4.3);
         EXPECT_LE(lastLevel, 1.7);
+        // ... all the way: a fall squeezed into the start of the vowel
+        // that then lies flat at the bottom is heard as a low tone.
+        const auto bottom = std::count_if(core.begin(), core.end(), [&](double v) { return Level(v, c.low, c.high) <= 1.5; });
+        EXPECT_LE(static_cast<double>(bottom) / static_cast<double>(core.size()), 0.5);
         break;
+      }
       case 5: {  // short and level, pitched by the tone before
         const double expected = previousTone == 1 ? 2 : previousTone == 2 ? 3 : previousTone == 3 ? 4 : previousTone == 4 ? 1 : 3;
         EXPECT_NEAR(Level(mean(core.begin(), core.end()), c.low, c.high), expected, 0.6);
@@ -148,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContourCase{"SpeechThirdChainOrdinal", "展覽館第一", "", 100, 220, "zhan2 lan2 guan3 di4 yi1"},
         ContourCase{"SpeechNeutral", "他的書是的", "", 100, 220, "ta1 de5 shu1 shi4 de5"},
         ContourCase{"SpeechHighVoice", "你好一定", "--voice high", 140, 300, "ni2 hao3 yi2 ding4"},
+        ContourCase{"SpeechHighFallIntoAGlide", "請在這裡", "--voice high", 140, 300, "qing3 zai4 zhe4 li3"},
         ContourCase{"SpeechHighNeutral", "我的書是的", "--voice high", 140, 300, "wo3 de5 shu1 shi4 de5"},
         ContourCase{"HumEachTone", "媽麻馬罵", "--hum", 100, 220, "ma1 ma2 ma3 ma4"},
         ContourCase{"HumThirdAlone", "馬", "--hum", 100, 220, "ma3"},
