@@ -244,17 +244,25 @@ def train(X, y, seed=1, epochs=600, decay=3e-4, sw=None):
     return dict(mean=mean, scale=scale, W1=W1, b1=b1, W2=W2, b2=b2)
 
 
-def predict(model, X):
+ODDS = 3.0  # kExpectedToneOdds of judge.cpp: the expected tone's weight at decision time
+
+
+def predict(model, X, expected=None):
+    """The tone heard for each row (0..3); with `expected`, weighed towards
+    it as the judge does (the classifier's inputs never include it)."""
     Z = (X - model['mean']) / model['scale']
     H = np.tanh(Z @ model['W1'].T + model['b1'])
-    return (H @ model['W2'].T + model['b2']).argmax(1)
+    logits = H @ model['W2'].T + model['b2']
+    if expected is not None:
+        logits[np.arange(len(expected)), expected] += np.log(ODDS)
+    return logits.argmax(1)
 
 
 def score(model, X, y, item):
     """(syllables right %, whole items right %) of the rows given."""
     if len(y) == 0:
         return float('nan'), float('nan')
-    ok = predict(model, X) == y
+    ok = predict(model, X, y) == y  # a native says the tone expected
     whole = {}
     for i, o in zip(item, ok):
         whole[i] = whole.get(i, True) and bool(o)
@@ -328,6 +336,7 @@ def write_inc(path, models, figures, sources):
 
 
 def main():
+    global AUGMENT, ODDS
     ap = argparse.ArgumentParser()
     ap.add_argument('--cli', default=os.path.join(ROOT, 'build/tools/tonestaff-cli'))
     ap.add_argument('--synthetic', action='append', default=[])
@@ -343,11 +352,13 @@ def main():
     ap.add_argument('--own-lines', help='lines (scripts/roundtrip-lines.py, not the everyday lines) the own '
                                         'voices say for training')
     ap.add_argument('--own', type=int, default=600, help='recordings of the program\'s own voices to train on')
+    ap.add_argument('--odds', type=float, default=ODDS, help='the expected tone\'s weight when the held-out '
+                    'figures are scored (as kExpectedToneOdds in judge.cpp; 1: the classifier alone)')
     ap.add_argument('--cache', help='keep the features in this file and read them from it when it exists '
                                     '(only while the feature code stays the same)')
     a = ap.parse_args()
-    global AUGMENT
     AUGMENT = a.augment
+    ODDS = a.odds
     tmp = tempfile.mkdtemp(prefix='train-judge-')
     its = items() + synthetic(a.synthetic)
     print(f'{len(its)} recordings')

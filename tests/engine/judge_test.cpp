@@ -292,4 +292,19 @@ TEST(CheckRecording, FlagsFarTooMuchVoice) {
 }
 
 }  // namespace
+
+// Learners mean the tone they are shown: a dip of middle depth, which the
+// classifier can hardly place between tone 2 and tone 3, passes as either;
+// it is still no tone 1 or 4.
+TEST(JudgeTones, AContourBetweenTwoTonesPassesAsTheToneShown) {
+  const std::vector<double> between = {2.2, 1.4, 4.5};
+  for (const auto& [tone, right] : std::vector<std::pair<int, bool>>{{2, true}, {3, true}, {1, false}, {4, false}}) {
+    const int e[] = {tone};
+    const auto h = JudgeTones(Track({{between}}), e, kVoice);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0].right, right) << "expected tone " << tone << ", heard " << h[0].heard;
+    if (right) EXPECT_EQ(h[0].fixes, 0u) << tone;
+  }
+}
+
 }  // namespace tonestaff

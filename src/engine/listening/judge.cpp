@@ -32,6 +32,12 @@ constexpr double kTone1Lowest = -1;  // a tone 1 lies above Chao level 2 of a ca
 // make it shorter than the others, but the program's own voice says it
 // about as long, and a learner copying that voice says nothing wrong.
 constexpr double kNeutralLongest = 1.3;
+// How much likelier the classifier's answer must be than the expected tone
+// to be heard instead of it: learners mean the tone they are shown. At 3,
+// a native's syllables and a learner's right words are called wrong less
+// often, and the synthetic corpus's mispronounced syllables are still
+// caught at 98.6 % (singles) and 100 % (words); at 8 too few of them are.
+constexpr double kExpectedToneOdds = 3;
 constexpr double kJumpFramesPerSt = 1.0;  // bridging a gap: a semitone off course weighs as a frame of it
 constexpr int kPeakFrames = 8;             // a pitch peak is looked for over 80 ms either side
 constexpr double kPeakSt = 1.5;            // ... rising and falling this much
@@ -571,6 +577,12 @@ std::vector<HeardSyllable> JudgeTones(std::span<const PitchFrame> frames, std::s
     // no tone 1 however level it is: a learner saying every syllable on one
     // low note must not pass.
     if (calibrated && s.mean < kTone1Lowest) p[0] = 0;
+    // The learner means the tone shown: between contours the classifier can
+    // hardly tell apart (a shallow dip of tone 2 or 3, a short fall of 4 or
+    // 3) the expected tone is taken, but a tone that is clearly another one
+    // is still heard as that one. The expected tone itself is never one of
+    // the classifier's inputs; it only weighs its answer here.
+    if (h.expected >= 1 && h.expected <= 4) p[h.expected - 1] *= kExpectedToneOdds;
     const int tone = static_cast<int>(std::max_element(p.begin(), p.end()) - p.begin()) + 1;
     if (h.expected == 0) {
       // A neutral tone is short and takes its height from the tone before:
