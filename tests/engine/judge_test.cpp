@@ -103,6 +103,21 @@ TEST(JudgeTones, WrongToneSaysWhatToChangeAndRightToneNothing) {
   }
 }
 
+// A tone 3 rises back only at the end of a take; before another syllable
+// natives say it low (21), so a learner is never told to rise there.
+TEST(JudgeTones, OnlyAFinalToneThreeIsToldToRiseBack) {
+  const int alone[] = {3};
+  const auto final = JudgeTones(Track({{{5, 5}}}), alone, kVoice);
+  ASSERT_FALSE(final[0].right);
+  EXPECT_TRUE(final[0].fixes & kDipThenRise) << final[0].fixes;
+  const int before[] = {3, 1};
+  const auto inner = JudgeTones(Track({{{5, 5}}, {{5, 5}}}), before, kVoice);
+  ASSERT_EQ(inner.size(), 2u);
+  ASSERT_FALSE(inner[0].right);
+  EXPECT_FALSE(inner[0].fixes & kDipThenRise) << inner[0].fixes;
+  EXPECT_TRUE(inner[0].fixes & (kStartLower | kGoLower)) << inner[0].fixes;
+}
+
 // Syllables joined by voicing are split at the dip in loudness; one
 // syllable per expected tone, in order, with contours on the staff's levels.
 TEST(JudgeTones, SplitsJoinedSyllablesAtTheLoudnessDip) {
@@ -303,7 +318,9 @@ TEST(JudgeTones, AContourBetweenTwoTonesPassesAsTheToneShown) {
     const auto h = JudgeTones(Track({{between}}), e, kVoice);
     ASSERT_EQ(h.size(), 1u);
     EXPECT_EQ(h[0].right, right) << "expected tone " << tone << ", heard " << h[0].heard;
-    if (right) EXPECT_EQ(h[0].fixes, 0u) << tone;
+    if (right) {
+      EXPECT_EQ(h[0].fixes, 0u) << tone;
+    }
   }
 }
 

@@ -465,7 +465,7 @@ std::array<double, 4> ToneProbabilities(const ToneModel& m, const std::vector<do
 
 // What to change to turn the contour heard into the tone expected: read
 // off the shape, with the expected tone's native shape in mind.
-unsigned FixesFor(int expected, int heard, const SyllableShape& s) {
+unsigned FixesFor(int expected, int heard, const SyllableShape& s, bool last) {
   unsigned f = 0;
   const double dip = std::min(s.c.front(), s.c.back()) - *std::min_element(s.c.begin(), s.c.end());
   const double change = s.c.back() - s.c.front();
@@ -482,7 +482,10 @@ unsigned FixesFor(int expected, int heard, const SyllableShape& s) {
     case 3:
       if (s.c.front() > 0.5 || heard == 1) f |= kStartLower;
       if (*std::min_element(s.c.begin(), s.c.end()) > -1.0) f |= kGoLower;
-      if (heard == 2 || heard == 1) f |= kDipThenRise;
+      // Only a tone 3 that ends the take rises back (214); one before another
+      // syllable is said low (21), and telling a learner to rise there would
+      // teach the citation form where natives do not use it.
+      if ((heard == 2 || heard == 1) && last) f |= kDipThenRise;
       break;
     case 4:
       if (s.c.front() < 0.8 || change > 0) f |= kFallFromTop;
@@ -608,7 +611,7 @@ std::vector<HeardSyllable> JudgeTones(std::span<const PitchFrame> frames, std::s
     }
     h.heard = tone;
     h.right = tone == h.expected;
-    if (!h.right) h.fixes = FixesFor(h.expected, tone, s);
+    if (!h.right) h.fixes = FixesFor(h.expected, tone, s, i + 1 == out.size());
   }
   return out;
 }
