@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/listening/pitch_scale.h"
+#include "engine/listening/statistics_p.h"
 
 namespace tonestaff {
 namespace {
@@ -46,20 +47,8 @@ struct Part {
   int begin = 0, end = 0;  // frames [begin, end)
 };
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
-double Quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const double pos = q * (v.size() - 1);
-  const std::size_t i = static_cast<std::size_t>(pos);
-  if (i + 1 >= v.size()) return v.back();
-  return v[i] + (pos - i) * (v[i + 1] - v[i]);
-}
+using listening_detail::Median;
+using listening_detail::Quantile;
 
 // Energy of a part: the sum of its frames' power.
 double Mass(std::span<const PitchFrame> frames, const Part& p) {

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <numeric>
 
+#include "engine/listening/statistics_p.h"
+
 namespace tonestaff {
 namespace {
 
@@ -254,11 +256,7 @@ void CheapestPath(const std::vector<std::vector<Candidate>>& candidates, std::ve
   }
 }
 
-double Median(std::vector<double> v) {
-  const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-  std::nth_element(v.begin(), mid, v.end());
-  return *mid;
-}
+using listening_detail::Median;
 
 // The Viterbi pass keeps one stretch on course, but after a break of voicing
 // it may start a stretch on the wrong octave. Checked against the whole
