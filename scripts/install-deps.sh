@@ -24,6 +24,8 @@ packages=(
   # Simplified to Traditional; the Zhuyin reference of the tests; the
   # window's translations; the real-window test
   libopencc-dev libopencc-data rime-data-bopomofo qt6-tools-dev qt6-l10n-tools xvfb xdotool xauth xclip
+  # the real-window tests grab the window and compare pictures (import, convert, compare)
+  imagemagick
   # the learner's voice: JSON voice files, the corpus script (espeak-ng, Praat)
   nlohmann-json3-dev espeak-ng python3
   # the learner's progress: answers kept in SQLite (engine and command line)
